@@ -1,0 +1,55 @@
+// The game: the shared state the game calls its globals, a field per global
+// with the global's name, and the modules loaded once per run. There are no
+// true globals, so a test builds a whole Game on a headless engine.
+// Depends on: engine, the game's modules.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "app/save_table.h"
+#include "app/sound.h"
+#include "engine/runtime/engine.h"
+#include "services/ultimate_interactions.h"
+
+namespace vimbrel {
+
+/// The scenes' background colour.
+inline constexpr engine::Color kSceneBackground{1, 0.9333f, 0, 1};
+/// The colour of the screen titles.
+inline constexpr engine::Color kTitleColor{1, 0.95f, 0, 1};
+inline constexpr const char* kFontName = "Arial-BoldMT";
+
+class Game final {
+ public:
+  explicit Game(engine::Engine& engine);
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
+
+  engine::Engine& engine;
+
+  // The globals.
+  SaveTable saveTable;
+  nlohmann::json levelDesign = nlohmann::json::object();
+  bool debug = false;
+  bool started = false;
+  bool backShown = true;
+  bool GCLoggedIn = false;
+  engine::Handle<engine::DisplayObject> banner;
+
+  // The modules, loaded once per run.
+  Sound sound;
+  UltimateInteractions ultimateInteractions;
+
+  /// Program entry: the globals, the background colour, the progress record,
+  /// then the loading scene.
+  void programEntry();
+  /// Stores the whole progress record under "saveTableFile".
+  void saveTheTable();
+  /// Reads the progress record back from the store into `saveTable`.
+  void reloadTheTable();
+};
+
+/// Every scene of the game, by name.
+void registerScenes(Game& game);
+
+}  // namespace vimbrel

@@ -1,0 +1,38 @@
+#include "app/screen_parts.h"
+
+#include <array>
+
+#include "app/game.h"
+
+namespace vimbrel {
+
+engine::Image& addBackground(engine::Display& display, engine::Group& group, float width, float height) {
+  engine::Image& background = display.newImage(group, "assets/stages/background.jpg", width, height);
+  background.setPosition(240, 180);
+  return background;
+}
+
+engine::Image& addFrameOverlay(engine::Display& display, engine::Group& group) {
+  const float w = display.actualContentWidth(), h = display.actualContentHeight();
+  engine::Image& overlay = display.newImage(group, "assets/mainYellow.png", w, h);
+  overlay.setPosition(display.screenOriginX() + w / 2, display.screenOriginY() + h / 2);
+  return overlay;
+}
+
+engine::Text& addTitle(engine::Display& display, engine::Group& group, const std::string& text, float size) {
+  // The outline is the title drawn in black a little off centre in eight
+  // directions, under the title itself: the title keeps its colour.
+  engine::Group& title = display.newGroup(&group);
+  const float d = size / 25;
+  constexpr std::array<std::array<float, 2>, 8> kAround{
+      {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}}};
+  for (const auto& [dx, dy] : kAround) {
+    engine::Text& shade = display.newText(title, text, 240 + dx * d, 45 + dy * d, kFontName, size);
+    shade.setFillColor({0, 0, 0, 1});
+  }
+  engine::Text& face = display.newText(title, text, 240, 45, kFontName, size);
+  face.setFillColor(kTitleColor);
+  return face;
+}
+
+}  // namespace vimbrel

@@ -1,0 +1,19 @@
+// Pieces every screen shares: the background picture, the frame overlay over
+// the whole actual screen, and the screen-title style.
+#pragma once
+
+#include <string>
+
+#include "engine/display/display.h"
+
+namespace vimbrel {
+
+/// "assets/stages/background.jpg" at this size, centred on the 480 by 360 screen.
+engine::Image& addBackground(engine::Display& display, engine::Group& group, float width = 480, float height = 360);
+/// The frame overlay "assets/mainYellow.png" stretched over the whole actual screen.
+engine::Image& addFrameOverlay(engine::Display& display, engine::Group& group);
+/// A screen title: the title colour centred at x 240, y 45, at this size. A
+/// thin black outline lets the light title read on the yellow scenes.
+engine::Text& addTitle(engine::Display& display, engine::Group& group, const std::string& text, float size = 50);
+
+}  // namespace vimbrel

@@ -1,0 +1,366 @@
+// Audio over SDL_mixer. Our channel n is the mixer's channel n; the mixer's
+// channel 0 is allocated but never used, so the numbers read the same on
+// both sides.
+//
+// Why every file is decoded whole, "streamed" or not: SDL_mixer streams only
+// through its single music stream, which plays on no numbered channel and
+// has no channel volume, so it could not carry the music channel's maximum
+// volume. Numbered channels play only decoded chunks. A decoded chunk is
+// kept for the rest of the run (keyed by file), so a cue that sounds often
+// (a man hit, a bouncer) is read from disk once; the set of files is small.
+//
+// Why the mixer's channel-finished callback is not used: it runs on SDL's
+// audio thread and at the pace of the device, so game code called from it
+// would race the game thread and make runs differ between a window, headless
+// and a test. Ends are computed from the decoded length in game time instead.
+#include "engine/audio/audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/runtime/trace.h"
+#include "engine/storage/folders.h"
+#include "engine/time/clock.h"
+
+namespace engine {
+
+namespace {
+
+// The mixer format is fixed and SDL converts to whatever the device wants,
+// so a sound's decoded length, and with it every completion time, is the same
+// on every device and under the dummy driver.
+constexpr int kMixFrequency = 44100;
+constexpr Uint16 kMixFormat = AUDIO_S16SYS;
+constexpr int kMixChannels = 2;
+constexpr int kMixChunkSize = 1024;
+constexpr double kForever = std::numeric_limits<double>::infinity();
+// Game time is a frame count times 1000/60 in floating point; an end that
+// falls on a frame must not slip a frame for a rounding error.
+constexpr double kTimeSlackMs = 1e-6;
+
+// SDL's audio subsystem and the mixer are process-wide, so only one Audio may
+// own them at a time.
+bool gMixerTaken = false;
+
+struct ChunkDeleter {
+  void operator()(Mix_Chunk* chunk) const { Mix_FreeChunk(chunk); }
+};
+using ChunkPtr = std::unique_ptr<Mix_Chunk, ChunkDeleter>;
+
+float clampVolume(float volume) {
+  // NaN compares false and is read as silence.
+  if (!(volume > 0.0f)) return 0.0f;
+  return std::min(volume, 1.0f);
+}
+
+bool validChannel(int channel) {
+  return channel >= 1 && channel <= Audio::kChannelCount;
+}
+
+}  // namespace
+
+struct Audio::State {
+  State(Trace& t, const Clock& c, const Folders& f) : trace(t), clock(c), folders(f) {
+    maxVolume.fill(1.0f);
+  }
+
+  // A sound on a channel, as game time sees it.
+  struct Playing {
+    std::uint64_t order = 0;
+    double endMs = 0.0;
+    bool cutByLimit = false;
+    std::function<void()> onComplete;
+  };
+  // A completion waiting for update().
+  struct Due {
+    double atMs = 0.0;
+    std::uint64_t order = 0;
+    int channel = 0;
+    bool traceEnd = false;
+    std::function<void()> onComplete;
+  };
+
+  Trace& trace;
+  const Clock& clock;
+  const Folders& folders;
+  bool open = false;
+  double bytesPerMs = 0.0;
+  float masterVolume = 1.0f;
+  std::array<float, kChannelCount + 1> maxVolume{};
+  std::array<std::optional<Playing>, kChannelCount + 1> channels{};
+  // Completions of sounds that ended outside their time: replaced, or never
+  // started because their file could not be played.
+  std::vector<Due> deferred;
+  std::unordered_map<std::string, ChunkPtr> chunks;
+  std::unordered_set<std::string> failedFiles;
+  std::uint64_t nextOrder = 0;
+
+  int mixVolume(int channel) const {
+    return static_cast<int>(std::lround(128.0 * maxVolume[channel] * masterVolume));
+  }
+  void applyVolume(int channel) const {
+    if (open) Mix_Volume(channel, mixVolume(channel));
+  }
+
+  // The decoded chunk of a file, or null after one diagnostic per file.
+  Mix_Chunk* chunkFor(const std::string& file) {
+    if (auto it = chunks.find(file); it != chunks.end()) return it->second.get();
+    if (failedFiles.count(file) != 0) return nullptr;
+    std::string why;
+    ChunkPtr chunk;
+    const std::filesystem::path path = folders.resource(file);
+    std::error_code ec;
+    if (!open) {
+      why = "audio is not open";
+    } else if (!std::filesystem::is_regular_file(path, ec)) {
+      why = "file not found";
+    } else {
+      chunk.reset(Mix_LoadWAV(path.string().c_str()));
+      if (!chunk) why = std::string("cannot decode it: ") + Mix_GetError();
+    }
+    if (!chunk) {
+      failedFiles.insert(file);
+      trace.error("sound " + file + " cannot be played (" + why + "); it is skipped");
+      return nullptr;
+    }
+    Mix_Chunk* raw = chunk.get();
+    chunks.emplace(file, std::move(chunk));
+    return raw;
+  }
+
+  // A completion that fires at the next update(), never from inside play().
+  void defer(int channel, bool traceEnd, std::function<void()> onComplete) {
+    deferred.push_back(Due{clock.nowMs(), nextOrder++, channel, traceEnd, std::move(onComplete)});
+  }
+};
+
+Audio::Audio(Trace& trace, const Clock& clock, const Folders& folders)
+    : state_(std::make_unique<State>(trace, clock, folders)) {}
+
+Audio::~Audio() {
+  close();
+}
+
+namespace {
+
+// Brings up SDL audio with the given driver (null: SDL's own choice) and
+// opens the mixer on its default device. On failure everything is undone and
+// the reason is returned.
+std::optional<std::string> openMixer(const char* driver) {
+  if (driver != nullptr) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
+  const int initResult = SDL_InitSubSystem(SDL_INIT_AUDIO);
+  // The hint is read only while the subsystem starts; leaving it set would
+  // force the driver on a later open of a window.
+  if (driver != nullptr) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+  if (initResult != 0) return std::string(SDL_GetError());
+  if (Mix_OpenAudioDevice(kMixFrequency, kMixFormat, kMixChannels, kMixChunkSize, nullptr, 0) !=
+      0) {
+    std::string why = Mix_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return why;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool Audio::open(bool headless) {
+  State& s = *state_;
+  if (s.open) return true;
+  if (gMixerTaken) {
+    s.trace.error("audio is already open elsewhere in this run; a second audio output is refused");
+    return false;
+  }
+  bool opened = false;
+  if (!headless) {
+    if (const auto why = openMixer(nullptr)) {
+      s.trace.error("no audio device (" + *why + "); running silent");
+    } else {
+      opened = true;
+    }
+  }
+  if (!opened) {
+    if (const auto why = openMixer("dummy")) {
+      s.trace.error("audio cannot be opened even silently (" + *why + "); sounds are skipped");
+      return false;
+    }
+  }
+  // MP3 support may be built in or missing; a file it cannot decode gets its
+  // own diagnostic when it is played, so the result is only noted.
+  if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) {
+    s.trace.info(std::string("mp3 decoding is not available: ") + Mix_GetError());
+  }
+  Mix_AllocateChannels(kChannelCount + 1);
+  int frequency = 0;
+  Uint16 format = 0;
+  int channels = 0;
+  Mix_QuerySpec(&frequency, &format, &channels);
+  s.bytesPerMs = frequency * channels * (SDL_AUDIO_BITSIZE(format) / 8) / 1000.0;
+  assert(s.bytesPerMs > 0.0);
+  gMixerTaken = true;
+  s.open = true;
+  // A file that failed while audio was closed may well play now.
+  s.failedFiles.clear();
+  for (int channel = 1; channel <= kChannelCount; ++channel) s.applyVolume(channel);
+  return true;
+}
+
+void Audio::close() {
+  State& s = *state_;
+  if (!s.open) return;
+  // The mixer may still be reading a chunk: halt every channel first.
+  Mix_HaltChannel(-1);
+  s.chunks.clear();
+  for (auto& channel : s.channels) channel.reset();
+  s.deferred.clear();
+  Mix_CloseAudio();
+  Mix_Quit();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  s.open = false;
+  gMixerTaken = false;
+}
+
+bool Audio::isOpen() const {
+  return state_->open;
+}
+
+void Audio::play(int channel, std::string_view fileView, PlayOptions options) {
+  State& s = *state_;
+  const std::string file(fileView);
+  if (!validChannel(channel)) {
+    s.trace.error("sound " + file + " asked for channel " + std::to_string(channel) +
+                  ", which does not exist (1 to " + std::to_string(kChannelCount) +
+                  "); it is skipped");
+    s.defer(channel, false, std::move(options.onComplete));
+    return;
+  }
+  const bool badOptions = options.loops < -1 || (options.limitMs && !(*options.limitMs >= 0.0));
+  if (badOptions) {
+    const std::string limit = options.limitMs ? std::to_string(*options.limitMs) : "none";
+    s.trace.error("sound " + file + " has bad play options (loops " +
+                  std::to_string(options.loops) + ", limit " + limit + " ms); it is skipped");
+    s.defer(channel, false, std::move(options.onComplete));
+    return;
+  }
+  Mix_Chunk* chunk = s.chunkFor(file);
+  if (chunk == nullptr) {
+    // The completion still fires, at once: a caller that counts its sounds
+    // until they end (the man-hit cue) must not count one that never starts.
+    // What plays on the channel goes on, as the mixer leaves it alone too.
+    s.defer(channel, false, std::move(options.onComplete));
+    return;
+  }
+
+  // A busy channel is taken over, as Mix_PlayChannel does: the mixer halts
+  // the old sound and reports its channel finished, so its completion fires
+  // too (at the next update, so game code never runs inside play()).
+  if (auto& old = s.channels[channel]) {
+    s.trace.write("sound", {{"op", "end"}, {"channel", channel}, {"replaced", true}});
+    s.defer(channel, false, std::move(old->onComplete));
+    old.reset();
+  }
+
+  s.applyVolume(channel);
+  if (Mix_PlayChannel(channel, chunk, options.loops) < 0) {
+    s.trace.error("sound " + file + " cannot be played on channel " + std::to_string(channel) +
+                  " (" + Mix_GetError() + "); it is skipped");
+    s.defer(channel, false, std::move(options.onComplete));
+    return;
+  }
+
+  const double now = s.clock.nowMs();
+  const double lengthMs = chunk->alen / s.bytesPerMs;
+  const double naturalMs = options.loops < 0 ? kForever : lengthMs * (options.loops + 1);
+  const double playMs = options.limitMs ? std::min(naturalMs, *options.limitMs) : naturalMs;
+  s.channels[channel] = State::Playing{s.nextOrder++, now + playMs, playMs < naturalMs,
+                                       std::move(options.onComplete)};
+
+  nlohmann::json event = {
+      {"op", "play"}, {"channel", channel}, {"file", file}, {"loops", options.loops}};
+  if (options.limitMs) event["limitMs"] = *options.limitMs;
+  s.trace.write("sound", std::move(event));
+}
+
+void Audio::update() {
+  State& s = *state_;
+  const double now = s.clock.nowMs();
+  // Collect everything that is due before calling anyone: a completion may
+  // play again, even on its own channel.
+  std::vector<State::Due> due = std::move(s.deferred);
+  s.deferred.clear();
+  for (int channel = 1; channel <= kChannelCount; ++channel) {
+    auto& playing = s.channels[channel];
+    if (!playing || playing->endMs > now + kTimeSlackMs) continue;
+    // At its natural end the mixer stops by itself; only a limit needs a halt.
+    if (playing->cutByLimit && s.open) Mix_HaltChannel(channel);
+    due.push_back(
+        State::Due{playing->endMs, playing->order, channel, true, std::move(playing->onComplete)});
+    playing.reset();
+  }
+  std::sort(due.begin(), due.end(), [](const State::Due& a, const State::Due& b) {
+    return a.atMs != b.atMs ? a.atMs < b.atMs : a.order < b.order;
+  });
+  for (auto& item : due) {
+    if (item.traceEnd) s.trace.write("sound", {{"op", "end"}, {"channel", item.channel}});
+    if (item.onComplete) item.onComplete();
+  }
+}
+
+bool Audio::isPlaying(int channel) const {
+  if (!validChannel(channel)) return false;
+  const auto& playing = state_->channels[channel];
+  return playing && playing->endMs > state_->clock.nowMs() + kTimeSlackMs;
+}
+
+void Audio::setMaxVolume(int channel, float volume) {
+  State& s = *state_;
+  if (!validChannel(channel)) {
+    s.trace.error("maximum volume asked for channel " + std::to_string(channel) +
+                  ", which does not exist");
+    return;
+  }
+  s.maxVolume[channel] = clampVolume(volume);
+  s.applyVolume(channel);
+  s.trace.write("sound",
+                {{"op", "maxVolume"}, {"channel", channel}, {"volume", s.maxVolume[channel]}});
+}
+
+float Audio::maxVolume(int channel) const {
+  return validChannel(channel) ? state_->maxVolume[channel] : 0.0f;
+}
+
+void Audio::setMasterVolume(float volume) {
+  State& s = *state_;
+  s.masterVolume = clampVolume(volume);
+  for (int channel = 1; channel <= kChannelCount; ++channel) s.applyVolume(channel);
+  s.trace.write("sound", {{"op", "masterVolume"}, {"volume", s.masterVolume}});
+}
+
+float Audio::masterVolume() const {
+  return state_->masterVolume;
+}
+
+int Audio::mixerVolume(int channel) const {
+  if (!validChannel(channel)) return 0;
+  // Read back from the mixer when it is open, so a test sees what is heard.
+  return state_->open ? Mix_Volume(channel, -1) : state_->mixVolume(channel);
+}
+
+bool Audio::mixerSounding(int channel) const {
+  return validChannel(channel) && state_->open && Mix_Playing(channel) != 0;
+}
+
+}  // namespace engine

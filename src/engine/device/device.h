@@ -1,0 +1,28 @@
+// Which device the game believes it runs on (the --platform profile).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+enum class Platform { Desktop, Ios, Android };
+
+std::optional<Platform> parsePlatform(std::string_view name);
+
+class Device final {
+ public:
+  explicit Device(Platform platform = Platform::Desktop) : platform_(platform) {}
+  Platform platform() const { return platform_; }
+  /// The platform's own name: "iPhone OS", "Android", or "Linux" for the desktop simulator.
+  std::string platformName() const;
+  bool isApple() const { return platform_ == Platform::Ios; }
+  bool isAndroid() const { return platform_ == Platform::Android; }
+  bool isSimulator() const { return platform_ == Platform::Desktop; }
+
+ private:
+  Platform platform_;
+};
+
+}  // namespace engine

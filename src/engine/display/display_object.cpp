@@ -1,0 +1,179 @@
+#include "engine/display/display_object.h"
+
+#include <algorithm>
+
+namespace engine {
+
+const char* phaseName(TouchPhase phase) {
+  switch (phase) {
+    case TouchPhase::Began: return "began";
+    case TouchPhase::Moved: return "moved";
+    case TouchPhase::Ended: return "ended";
+    case TouchPhase::Cancelled: return "cancelled";
+  }
+  return "?";
+}
+
+DisplayObject::~DisplayObject() {
+  if (attachment_) attachment_->objectRemoved();
+}
+
+void DisplayObject::moved() {
+  if (attachment_) attachment_->objectMoved();
+}
+
+void DisplayObject::setPosition(float x, float y) {
+  x_ = x, y_ = y;
+  moved();
+}
+
+void DisplayObject::setRotation(float degrees) {
+  rotation_ = degrees;
+  moved();
+}
+
+void DisplayObject::setScale(float sx, float sy) {
+  xScale_ = sx, yScale_ = sy;
+  moved();
+}
+
+void DisplayObject::setAnchor(float ax, float ay) {
+  anchorX_ = ax, anchorY_ = ay;
+  moved();
+}
+
+void DisplayObject::setSize(float width, float height) {
+  width_ = width, height_ = height;
+  moved();
+}
+
+void DisplayObject::setPositionQuietly(float x, float y, float degrees) {
+  x_ = x, y_ = y, rotation_ = degrees;
+}
+
+void DisplayObject::setAttachment(std::unique_ptr<Attachment> attachment) {
+  if (attachment_) attachment_->objectRemoved();
+  attachment_ = std::move(attachment);
+}
+
+void DisplayObject::clearListeners() {
+  touchListeners_.clear();
+  tapListeners_.clear();
+}
+
+void DisplayObject::markRemoved() {
+  removed_ = true;
+  // Let go of the body now, not when the last reference happens to drop.
+  if (attachment_) {
+    attachment_->objectRemoved();
+    attachment_.reset();
+  }
+  touchListeners_.clear();
+  tapListeners_.clear();
+}
+
+void DisplayObject::removeSelf() {
+  if (removed_) return;
+  if (parent_) {
+    // Keep ourselves alive until the end of this call: the caller may be us.
+    auto self = parent_->release(*this);
+    markRemoved();
+  } else {
+    markRemoved();
+  }
+}
+
+void DisplayObject::toFront() {
+  if (parent_) parent_->raise(*this);
+}
+
+Affine DisplayObject::localTransform() const {
+  return Affine::translateRotateScale(x_, y_, rotation_, xScale_, yScale_);
+}
+
+Affine DisplayObject::worldTransform() const {
+  Affine t = localTransform();
+  for (const Group* p = parent_; p; p = p->parent()) t = p->localTransform() * t;
+  return t;
+}
+
+bool DisplayObject::visibleInTree() const {
+  for (const DisplayObject* o = this; o; o = o->parent()) {
+    if (!o->isVisible()) return false;
+  }
+  return true;
+}
+
+bool DisplayObject::hitTest(Point world) const {
+  const Point p = worldTransform().inverse().apply(world);
+  const float left = -anchorX_ * width_, top = -anchorY_ * height_;
+  return p.x >= left && p.x <= left + width_ && p.y >= top && p.y <= top + height_;
+}
+
+Group::~Group() {
+  for (auto& child : children_) {
+    child->parent_ = nullptr;
+    child->markRemoved();
+  }
+}
+
+void Group::adopt(std::shared_ptr<DisplayObject> child) {
+  child->parent_ = this;
+  children_.push_back(std::move(child));
+}
+
+std::shared_ptr<DisplayObject> Group::release(DisplayObject& child) {
+  auto it = std::find_if(children_.begin(), children_.end(),
+                         [&](const auto& c) { return c.get() == &child; });
+  if (it == children_.end()) return nullptr;
+  auto owned = std::move(*it);
+  children_.erase(it);
+  owned->parent_ = nullptr;
+  return owned;
+}
+
+void Group::raise(DisplayObject& child) {
+  if (auto owned = release(child)) adopt(std::move(owned));
+}
+
+void Group::insert(DisplayObject& child) {
+  if (&child == this || child.removed()) return;
+  for (const Group* p = this; p; p = p->parent()) {
+    if (p == &child) return;  // a group cannot go inside itself
+  }
+  std::shared_ptr<DisplayObject> owned =
+      child.parent() ? child.parent()->release(child) : child.shared_from_this();
+  adopt(std::move(owned));
+  child.moved();
+}
+
+void Group::clear() {
+  auto children = std::move(children_);
+  children_.clear();
+  for (auto& child : children) {
+    child->parent_ = nullptr;
+    child->markRemoved();
+  }
+}
+
+void Group::markRemoved() {
+  clear();
+  DisplayObject::markRemoved();
+}
+
+bool Group::hitTest(Point world) const {
+  for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+    if ((*it)->isVisible() && (*it)->hitTest(world)) return true;
+  }
+  return false;
+}
+
+void Text::setText(std::string text) {
+  text_ = std::move(text);
+  if (measurer_) {
+    const Point size = measurer_->measure(font_, fontSize_, text_);
+    setSize(size.x, size.y);
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,88 @@
+#include "engine/display/fonts.h"
+
+#include <SDL_ttf.h>
+
+#include <array>
+#include <cmath>
+
+#include "engine/runtime/trace.h"
+
+namespace engine {
+namespace {
+
+// The fonts the game names, and the files that stand in for them. Liberation
+// Sans Bold has the metrics of Arial Bold, so layouts come out the same.
+struct FontFile {
+  const char* name;
+  const char* file;
+};
+constexpr std::array kFontTable{
+    FontFile{"Arial-BoldMT", "LiberationSans-Bold.ttf"},
+    FontFile{"ArialMT", "LiberationSans-Regular.ttf"},
+};
+constexpr const char* kFallbackFile = "LiberationSans-Bold.ttf";
+
+// Where the font files may be: shipped with the game, or from the system.
+std::array<std::filesystem::path, 3> searchFolders(const std::filesystem::path& resources) {
+  return {resources / "fonts", "/usr/share/fonts/truetype/liberation2",
+          "/usr/share/fonts/truetype/liberation"};
+}
+
+}  // namespace
+
+FontLibrary::FontLibrary(std::filesystem::path resources, Trace& trace)
+    : resources_(std::move(resources)), trace_(trace) {
+  ready_ = TTF_WasInit() > 0 || TTF_Init() == 0;
+  if (!ready_) trace_.error(std::string("cannot start the font library: ") + TTF_GetError());
+}
+
+FontLibrary::~FontLibrary() {
+  for (auto& [key, font] : open_) {
+    if (font) TTF_CloseFont(font);
+  }
+  if (ready_) TTF_Quit();
+}
+
+std::filesystem::path FontLibrary::fileFor(const std::string& name) {
+  std::string file = kFallbackFile;
+  for (const auto& entry : kFontTable) {
+    if (name == entry.name) file = entry.file;
+  }
+  for (const auto& folder : searchFolders(resources_)) {
+    std::error_code ec;
+    if (std::filesystem::exists(folder / file, ec)) return folder / file;
+  }
+  return {};
+}
+
+TTF_Font* FontLibrary::font(const std::string& name, int pixelSize) {
+  if (!ready_) return nullptr;
+  pixelSize = std::max(1, pixelSize);
+  const auto key = std::make_pair(name, pixelSize);
+  if (auto it = open_.find(key); it != open_.end()) return it->second;
+  TTF_Font* opened = nullptr;
+  const auto file = fileFor(name);
+  if (!file.empty()) opened = TTF_OpenFont(file.c_str(), pixelSize);
+  if (!opened && !reported_[name]) {
+    reported_[name] = true;
+    trace_.error("no font file for \"" + name + "\" (install fonts-liberation2)");
+  }
+  open_[key] = opened;
+  return opened;
+}
+
+Point FontLibrary::measure(const std::string& fontName, float size, const std::string& text) {
+  // Measured at 4x and scaled down, so the size does not jump with rounding.
+  constexpr int kOversample = 4;
+  TTF_Font* f = font(fontName, static_cast<int>(std::lround(size * kOversample)));
+  if (!f) return {size * 0.6f * static_cast<float>(text.size()), size * 1.15f};
+  int w = 0, h = 0;
+  if (text.empty()) {
+    h = TTF_FontHeight(f);
+  } else if (TTF_SizeUTF8(f, text.c_str(), &w, &h) != 0) {
+    return {0, size};
+  }
+  return {static_cast<float>(w) / kOversample, static_cast<float>(h) / kOversample};
+}
+
+}  // namespace engine

@@ -1,0 +1,277 @@
+#include "engine/display/painter.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <list>
+#include <string>
+#include <unordered_map>
+
+#include "engine/display/display.h"
+#include "engine/runtime/trace.h"
+
+namespace engine {
+namespace {
+
+// Rendered texts kept between frames. Past this many, the least recently used
+// go, but never one drawn in the current frame, so a screen with many texts
+// does not render them all again every frame.
+constexpr std::size_t kMaxTextTextures = 256;
+
+// The placeholder of a missing image: magenta and black checks, a look no
+// piece of the game's art has, so a missing file is seen at once.
+constexpr int kPlaceholderChecks = 4;
+
+struct TextureDeleter {
+  void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+};
+using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
+
+struct SurfaceDeleter {
+  void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+Uint8 toByte(float value) { return static_cast<Uint8>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f)); }
+
+SDL_Color vertexColor(const Color& color, float alpha) {
+  return {toByte(color.r), toByte(color.g), toByte(color.b), toByte(color.a * alpha)};
+}
+
+// A rectangle in an object's own frame.
+struct Box {
+  float left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// What an object draws: its size placed around its anchor point.
+Box drawnBox(const DisplayObject& object) {
+  const float left = -object.anchorX() * object.width();
+  const float top = -object.anchorY() * object.height();
+  return {left, top, left + object.width(), top + object.height()};
+}
+
+// Corners clockwise on the screen from the top left (before any mirroring).
+std::array<Point, 4> corners(const Box& box) {
+  return {Point{box.left, box.top}, Point{box.right, box.top}, Point{box.right, box.bottom},
+          Point{box.left, box.bottom}};
+}
+
+TexturePtr textureFrom(SDL_Renderer* renderer, SDL_Surface* surface, SDL_ScaleMode scaleMode) {
+  TexturePtr texture(SDL_CreateTextureFromSurface(renderer, surface));
+  if (texture) {
+    SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture.get(), scaleMode);
+  }
+  return texture;
+}
+
+}  // namespace
+
+struct Painter::Impl {
+  Impl(SDL_Renderer* r, Display& d) : renderer(r), display(d) {}
+
+  void draw();
+  void drawObject(const DisplayObject& object, const Affine& parent, float parentAlpha);
+  void drawImage(const Image& image, const Affine& transform, float alpha);
+  void drawRect(const Rect& rect, const Affine& transform, float alpha);
+  void drawText(const Text& text, const Affine& transform, float alpha);
+  void drawQuad(SDL_Texture* texture, const Affine& transform, const Box& box, SDL_Color color);
+
+  SDL_Texture* imageTexture(const std::filesystem::path& file);
+  SDL_Texture* placeholderTexture();
+  SDL_Texture* textTexture(const Text& text, int pixelSize);
+  void forgetOldTexts();
+
+  struct CachedText {
+    TexturePtr texture;
+    std::uint64_t lastFrame = 0;
+    std::list<std::string>::iterator place;  // in textsByUse
+  };
+
+  SDL_Renderer* renderer = nullptr;
+  Display& display;
+  // By file; a file that did not load maps to null so that it is reported once.
+  std::unordered_map<std::string, TexturePtr> images;
+  TexturePtr placeholder;
+  // By font, pixel size and text; textsByUse holds the keys, most recent first.
+  std::unordered_map<std::string, CachedText> texts;
+  std::list<std::string> textsByUse;
+  std::uint64_t frame = 0;
+};
+
+Painter::Painter(SDL_Renderer* renderer, Display& display) : impl_(std::make_unique<Impl>(renderer, display)) {}
+
+Painter::~Painter() = default;
+
+void Painter::draw() { impl_->draw(); }
+
+void Painter::Impl::draw() {
+  ++frame;
+  SDL_RenderSetViewport(renderer, nullptr);
+  SDL_RenderSetClipRect(renderer, nullptr);
+  // Untextured geometry blends with the renderer's mode; textures carry their own.
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+  const Color& background = display.backgroundColor();
+  SDL_SetRenderDrawColor(renderer, toByte(background.r), toByte(background.g), toByte(background.b), 255);
+  SDL_RenderClear(renderer);
+
+  // Content units to pixels: the letterbox's scale and offset. Nothing is
+  // clipped to the content area: what lies in the margins shows there.
+  const float scale = display.scale();
+  const Point origin = display.toPixels({0, 0});
+  const Affine toPixels{scale, 0, 0, scale, origin.x, origin.y};
+  drawObject(display.stage(), toPixels, 1);
+  forgetOldTexts();
+}
+
+void Painter::Impl::drawObject(const DisplayObject& object, const Affine& parent, float parentAlpha) {
+  if (!object.isVisible()) return;
+  const float alpha = parentAlpha * std::clamp(object.alpha(), 0.0f, 1.0f);
+  if (alpha <= 0) return;  // nothing beneath can show either
+  // Composed down the tree, this is the object's world transform in pixels.
+  const Affine transform = parent * object.localTransform();
+  switch (object.kind()) {
+    case DisplayObject::Kind::Group:
+      for (const auto& child : static_cast<const Group&>(object).children()) drawObject(*child, transform, alpha);
+      break;
+    case DisplayObject::Kind::Image: drawImage(static_cast<const Image&>(object), transform, alpha); break;
+    case DisplayObject::Kind::Rect: drawRect(static_cast<const Rect&>(object), transform, alpha); break;
+    case DisplayObject::Kind::Text: drawText(static_cast<const Text&>(object), transform, alpha); break;
+  }
+}
+
+void Painter::Impl::drawQuad(SDL_Texture* texture, const Affine& transform, const Box& box, SDL_Color color) {
+  static constexpr std::array<SDL_FPoint, 4> kTexCoords{SDL_FPoint{0, 0}, SDL_FPoint{1, 0}, SDL_FPoint{1, 1},
+                                                        SDL_FPoint{0, 1}};
+  static constexpr std::array<int, 6> kIndices{0, 1, 2, 0, 2, 3};
+  const auto local = corners(box);
+  std::array<SDL_Vertex, 4> vertices{};
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    const Point p = transform.apply(local[i]);
+    vertices[i] = SDL_Vertex{SDL_FPoint{p.x, p.y}, color, kTexCoords[i]};
+  }
+  SDL_RenderGeometry(renderer, texture, vertices.data(), static_cast<int>(vertices.size()), kIndices.data(),
+                     static_cast<int>(kIndices.size()));
+}
+
+void Painter::Impl::drawImage(const Image& image, const Affine& transform, float alpha) {
+  const std::filesystem::path file = display.imageFile(image.path());
+  SDL_Texture* texture = file.empty() ? nullptr : imageTexture(file);
+  if (texture) {
+    drawQuad(texture, transform, drawnBox(image), vertexColor(image.fill(), alpha));
+    return;
+  }
+  // Untinted, so a placeholder tinted black still reads as one.
+  if (SDL_Texture* checks = placeholderTexture()) {
+    drawQuad(checks, transform, drawnBox(image), vertexColor(Color{1, 1, 1, 1}, alpha));
+  }
+}
+
+void Painter::Impl::drawRect(const Rect& rect, const Affine& transform, float alpha) {
+  const Box box = drawnBox(rect);
+  const SDL_Color fill = vertexColor(rect.fill(), alpha);
+  if (fill.a > 0) drawQuad(nullptr, transform, box, fill);
+
+  const SDL_Color stroke = vertexColor(rect.strokeColor(), alpha);
+  const float width = rect.strokeWidth();
+  if (width <= 0 || stroke.a == 0) return;
+  const float half = width / 2;
+  const Box outer{box.left - half, box.top - half, box.right + half, box.bottom + half};
+  if (width >= box.right - box.left || width >= box.bottom - box.top) {
+    drawQuad(nullptr, transform, outer, stroke);  // the outline leaves no hole
+    return;
+  }
+  // A ring of four trapezoids between the outer and the inner edge: they do
+  // not overlap, so a translucent outline has no darker corners.
+  const Box inner{box.left + half, box.top + half, box.right - half, box.bottom - half};
+  const auto outerCorners = corners(outer), innerCorners = corners(inner);
+  std::array<SDL_Vertex, 8> vertices{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const Point o = transform.apply(outerCorners[i]), in = transform.apply(innerCorners[i]);
+    vertices[i] = SDL_Vertex{SDL_FPoint{o.x, o.y}, stroke, SDL_FPoint{0, 0}};
+    vertices[i + 4] = SDL_Vertex{SDL_FPoint{in.x, in.y}, stroke, SDL_FPoint{0, 0}};
+  }
+  std::array<int, 24> indices{};
+  for (int side = 0; side < 4; ++side) {
+    const int o0 = side, o1 = (side + 1) % 4, i0 = side + 4, i1 = (side + 1) % 4 + 4;
+    const std::array<int, 6> quad{o0, o1, i1, o0, i1, i0};
+    std::copy(quad.begin(), quad.end(), indices.begin() + side * 6);
+  }
+  SDL_RenderGeometry(renderer, nullptr, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+                     static_cast<int>(indices.size()));
+}
+
+void Painter::Impl::drawText(const Text& text, const Affine& transform, float alpha) {
+  if (text.text().empty() || text.width() <= 0 || text.height() <= 0) return;
+  // Rendered at the screen's pixel size, so it is crisp at every scale.
+  const int pixelSize = std::max(1, static_cast<int>(std::lround(text.fontSize() * display.scale())));
+  if (SDL_Texture* texture = textTexture(text, pixelSize)) {
+    drawQuad(texture, transform, drawnBox(text), vertexColor(text.fill(), alpha));
+  }
+}
+
+SDL_Texture* Painter::Impl::imageTexture(const std::filesystem::path& file) {
+  const std::string key = file.string();
+  if (auto it = images.find(key); it != images.end()) return it->second.get();
+  SurfacePtr surface(IMG_Load(key.c_str()));
+  TexturePtr texture = surface ? textureFrom(renderer, surface.get(), SDL_ScaleModeLinear) : nullptr;
+  if (!texture) display.trace().error("cannot load image \"" + key + "\": " + IMG_GetError());
+  return images.emplace(key, std::move(texture)).first->second.get();
+}
+
+SDL_Texture* Painter::Impl::placeholderTexture() {
+  if (placeholder) return placeholder.get();
+  SurfacePtr surface(
+      SDL_CreateRGBSurfaceWithFormat(0, kPlaceholderChecks, kPlaceholderChecks, 32, SDL_PIXELFORMAT_RGBA32));
+  if (!surface) return nullptr;
+  const Uint32 magenta = SDL_MapRGBA(surface->format, 255, 0, 255, 255);
+  const Uint32 black = SDL_MapRGBA(surface->format, 0, 0, 0, 255);
+  for (int y = 0; y < kPlaceholderChecks; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch);
+    for (int x = 0; x < kPlaceholderChecks; ++x) row[x] = (x + y) % 2 == 0 ? magenta : black;
+  }
+  // Sharp checks at any size.
+  placeholder = textureFrom(renderer, surface.get(), SDL_ScaleModeNearest);
+  return placeholder.get();
+}
+
+SDL_Texture* Painter::Impl::textTexture(const Text& text, int pixelSize) {
+  std::string key = text.font();
+  key += '\0';
+  key += std::to_string(pixelSize);
+  key += '\0';
+  key += text.text();
+  if (auto it = texts.find(key); it != texts.end()) {
+    it->second.lastFrame = frame;
+    textsByUse.splice(textsByUse.begin(), textsByUse, it->second.place);
+    return it->second.texture.get();
+  }
+  TTF_Font* font = display.fonts().font(text.font(), pixelSize);
+  if (!font) return nullptr;  // the font library has said why
+  // White, so that the fill colour tints it like an image.
+  SurfacePtr surface(TTF_RenderUTF8_Blended(font, text.text().c_str(), SDL_Color{255, 255, 255, 255}));
+  TexturePtr texture = surface ? textureFrom(renderer, surface.get(), SDL_ScaleModeLinear) : nullptr;
+  if (!texture) {
+    display.trace().error("cannot draw the text \"" + text.text() + "\": " + TTF_GetError());
+  }
+  textsByUse.push_front(key);
+  SDL_Texture* drawn = texture.get();
+  texts.emplace(std::move(key), CachedText{std::move(texture), frame, textsByUse.begin()});
+  return drawn;
+}
+
+void Painter::Impl::forgetOldTexts() {
+  while (texts.size() > kMaxTextTextures) {
+    auto it = texts.find(textsByUse.back());
+    if (it->second.lastFrame == frame) break;  // the rest were drawn this frame too
+    texts.erase(it);
+    textsByUse.pop_back();
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,161 @@
+#include "engine/input/input.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/display/display.h"
+
+namespace engine {
+namespace {
+
+// A touch that ends this close to where it began is a tap; taps this close
+// to each other can make a multi-tap.
+constexpr float kTapSlop = 10;
+constexpr float kMultiTapSlop = 30;
+
+float distance(float ax, float ay, float bx, float by) { return std::hypot(ax - bx, ay - by); }
+
+void collect(DisplayObject& object, Point p, bool taps, std::vector<Handle<DisplayObject>>& out) {
+  // Hidden objects take no touches; a nearly transparent one still does.
+  if (!object.isVisible() || object.alpha() <= 0 || object.removed()) return;
+  const bool listens = taps ? object.hasTapListeners() : object.hasTouchListeners();
+  if (object.kind() == DisplayObject::Kind::Group) {
+    auto& group = static_cast<Group&>(object);
+    const auto children = group.children();  // a copy: listeners are not called yet, but be safe
+    for (auto it = children.rbegin(); it != children.rend(); ++it) collect(**it, p, taps, out);
+    if (listens && group.hitTest(p)) out.push_back(group.handle());
+  } else if (listens && object.hitTest(p)) {
+    out.push_back(object.handle());
+  }
+}
+
+// Calls each listener of the object in order; true once one consumes.
+template <class Listeners, class Event>
+bool callListeners(const Listeners& listeners, Event event) {
+  const auto copy = listeners;  // a listener may add or clear listeners
+  for (const auto& listener : copy) {
+    if (listener && listener(event)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Input::Input(Display& display, const Clock& clock, const Scopes& scopes)
+    : display_(display), clock_(clock), scopes_(scopes) {}
+
+void Input::push(TouchPhase phase, float x, float y, std::uint32_t id) { queue_.push_back({phase, x, y, id}); }
+
+void Input::dispatch() {
+  while (!queue_.empty()) {
+    const Pending p = queue_.front();
+    queue_.pop_front();
+    deliverTouch(p);
+  }
+}
+
+std::vector<Handle<DisplayObject>> Input::hitsAt(Point p, bool taps) {
+  std::vector<Handle<DisplayObject>> out;
+  collect(display_.stage(), p, taps, out);
+  return out;
+}
+
+void Input::deliverTouch(const Pending& p) {
+  if (p.phase == TouchPhase::Began) fingers_[p.id] = Finger{p.x, p.y, {}, false};
+  auto fingerIt = fingers_.find(p.id);
+  if (fingerIt == fingers_.end()) return;  // a move or end without a beginning
+  const Finger finger = fingerIt->second;
+
+  TouchEvent event{p.phase, p.x, p.y, finger.xStart, finger.yStart, p.id, nullptr};
+  bool consumed = false;
+  if (finger.hasFocus) {
+    if (DisplayObject* focus = finger.focus.get()) {
+      event.target = focus;
+      callListeners(focus->touchListeners(), event);
+    }
+    consumed = true;
+  } else {
+    for (const auto& hit : hitsAt({p.x, p.y}, false)) {
+      DisplayObject* object = hit.get();
+      if (!object) continue;
+      event.target = object;
+      if (callListeners(object->touchListeners(), event)) {
+        consumed = true;
+        break;
+      }
+      // Focus set by this listener sends the rest of the touch there alone.
+      if (auto f = fingers_.find(p.id); f != fingers_.end() && f->second.hasFocus) {
+        consumed = true;
+        break;
+      }
+    }
+  }
+  if (!consumed) {
+    event.target = nullptr;
+    const auto listeners = screenListeners_;
+    for (const auto& l : listeners) {
+      if (l.listener && l.listener(event)) break;
+    }
+  }
+
+  if (p.phase == TouchPhase::Ended || p.phase == TouchPhase::Cancelled) {
+    fingers_.erase(p.id);
+    if (p.phase == TouchPhase::Ended && distance(p.x, p.y, finger.xStart, finger.yStart) <= kTapSlop) {
+      deliverTap(p.x, p.y);
+    }
+  }
+}
+
+void Input::deliverTap(float x, float y) {
+  const double now = clock_.nowMs();
+  const bool continues = now - lastTapMs_ <= multiTapMs_ && distance(x, y, lastTap_.x, lastTap_.y) <= kMultiTapSlop;
+  tapCount_ = continues ? tapCount_ + 1 : 1;
+  lastTapMs_ = now;
+  lastTap_ = {x, y};
+  TapEvent event{x, y, tapCount_, nullptr};
+  for (const auto& hit : hitsAt({x, y}, true)) {
+    DisplayObject* object = hit.get();
+    if (!object) continue;
+    event.target = object;
+    if (callListeners(object->tapListeners(), event)) break;
+  }
+}
+
+void Input::setFocus(DisplayObject* object, std::uint32_t id) {
+  auto it = fingers_.find(id);
+  if (it == fingers_.end()) return;
+  it->second.hasFocus = object != nullptr;
+  it->second.focus = object ? object->handle() : Handle<DisplayObject>();
+}
+
+void Input::takeOver(DisplayObject& widget, const TouchEvent& event) {
+  auto it = fingers_.find(event.id);
+  if (it == fingers_.end()) return;
+  DisplayObject* holder = it->second.hasFocus ? it->second.focus.get() : event.target;
+  if (holder && holder != &widget) {
+    TouchEvent cancelled = event;
+    cancelled.phase = TouchPhase::Cancelled;
+    cancelled.target = holder;
+    callListeners(holder->touchListeners(), cancelled);
+  }
+  setFocus(&widget, event.id);
+}
+
+ListenerId Input::addScreenListener(TouchListener listener, Lifetime lifetime) {
+  screenListeners_.push_back({nextId_, std::move(listener), scopes_.of(lifetime)});
+  return nextId_++;
+}
+
+void Input::removeScreenListener(ListenerId id) {
+  std::erase_if(screenListeners_, [id](const ScreenListener& l) { return l.id == id; });
+}
+
+void Input::cancelScope(ScopeId scope) {
+  std::erase_if(screenListeners_, [scope](const ScreenListener& l) { return l.scope == scope; });
+  for (auto& [id, finger] : fingers_) {
+    finger.hasFocus = false;
+    finger.focus.reset();
+  }
+}
+
+}  // namespace engine

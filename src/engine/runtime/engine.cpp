@@ -1,0 +1,168 @@
+#include "engine/runtime/engine.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <system_error>
+
+#include "engine/display/screenshot.h"
+#include "engine/runtime/window.h"
+
+namespace engine {
+namespace {
+// The headless screen is the default window: 960 by 720 pixels, scale 2.
+constexpr int kHeadlessWidth = 960;
+constexpr int kHeadlessHeight = 720;
+}  // namespace
+
+Engine::Engine(Options options)
+    : options_(std::move(options)),
+      timers_(clock_, scopes_),
+      transitions_(scopes_),
+      frameListeners_(scopes_),
+      device_(options_.platform),
+      analytics_(trace_),
+      scenes_(*this) {
+  trace_.setClock([this] { return clock_.nowMs(); });
+}
+
+Engine::~Engine() {
+  scenes_.leave();
+  physics_.stop();
+  window_.reset();
+  audio_.reset();
+  input_.reset();
+  display_.reset();
+  preferences_.reset();
+  if (sdlStarted_) {
+    IMG_Quit();
+    SDL_Quit();
+  }
+}
+
+bool Engine::start(std::string* error) {
+  if (options_.trace && !trace_.open(options_.trace->string())) {
+    *error = "cannot write the trace " + options_.trace->string();
+    return false;
+  }
+  folders_.resources = options_.resources.empty() ? defaultResourceFolder("/proc/self/exe") : options_.resources;
+  folders_.documents = options_.dataDir.empty() ? defaultDocumentsFolder() : options_.dataDir;
+  std::error_code ec;
+  std::filesystem::create_directories(folders_.documents, ec);
+  if (!std::filesystem::is_directory(folders_.documents, ec)) {
+    *error = "cannot use the data folder " + folders_.documents.string();
+    return false;
+  }
+  if (!std::filesystem::is_directory(folders_.resources, ec)) {
+    *error = "no resource folder at " + folders_.resources.string();
+    return false;
+  }
+
+  if (options_.headless) {
+    // Headless sets its own drivers, so no variable is needed from the caller.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    *error = std::string("cannot start SDL: ") + SDL_GetError();
+    return false;
+  }
+  sdlStarted_ = true;
+  IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+
+  display_ = std::make_unique<Display>(folders_, trace_);
+  display_->setViewport(kHeadlessWidth, kHeadlessHeight);
+  input_ = std::make_unique<Input>(*display_, clock_, scopes_);
+  if (!options_.headless) {
+    window_ = std::make_unique<Window>(*display_, *input_);
+    if (!window_->open(error)) return false;
+  }
+  audio_ = std::make_unique<Audio>(trace_, clock_, folders_);
+  audio_->open(options_.headless);
+
+  std::string storeError;
+  preferences_ = PreferenceStore::open(folders_.document("preferences.sqlite3"), trace_, &storeError);
+  if (!preferences_) {
+    *error = "cannot open the preference store: " + storeError;
+    return false;
+  }
+  config_.load(folders_.resource("config.json"), trace_);
+  addFingerVerbs();
+  return true;
+}
+
+void Engine::addFingerVerbs() {
+  auto finger = [this](TouchPhase phase) {
+    return [this, phase](const std::vector<std::string>& a) { input_->push(phase, std::stof(a[0]), std::stof(a[1])); };
+  };
+  script_.addVerb("down", 2, finger(TouchPhase::Began), true);
+  script_.addVerb("move", 2, finger(TouchPhase::Moved), true);
+  script_.addVerb("up", 2, finger(TouchPhase::Ended), true);
+  script_.addVerb("tap", 2, [this](const std::vector<std::string>& a) {
+    input_->push(TouchPhase::Began, std::stof(a[0]), std::stof(a[1]));
+    input_->push(TouchPhase::Ended, std::stof(a[0]), std::stof(a[1]));
+  }, true);
+  script_.addVerb("screenshot", 1, [this](const std::vector<std::string>& a) {
+    std::string error;
+    if (!saveScreenshot(a[0], &error)) trace_.error(error);
+  });
+  script_.addVerb("quit", 0, [this](const std::vector<std::string>&) { quit(); });
+}
+
+bool Engine::loadScript(std::string* error) {
+  if (!options_.script) return true;
+  return script_.load(*options_.script, error);
+}
+
+void Engine::runFrame() {
+  script_.runDue(clock_.nowMs());
+  input_->dispatch();
+  timers_.fireDue();
+  audio_->update();
+  transitions_.advance(kFrameMs);
+  frameListeners_.run();
+  physics_.step();
+  scenes_.carryOut();
+  draw();
+  clock_.advance();
+}
+
+void Engine::draw() {
+  if (window_) window_->draw();
+}
+
+int Engine::run() {
+  const Uint64 frequency = SDL_GetPerformanceFrequency();
+  Uint64 deadline = SDL_GetPerformanceCounter();
+  while (!quit_) {
+    if (options_.frames && clock_.frame() >= *options_.frames) break;
+    if (window_ && !window_->poll(physics_)) break;
+    runFrame();
+    if (window_) {
+      // Paced to 60 frames a second of wall time; game time stays the frame count.
+      deadline += frequency / 60;
+      const Uint64 now = SDL_GetPerformanceCounter();
+      if (now < deadline) {
+        SDL_Delay(static_cast<Uint32>((deadline - now) * 1000 / frequency));
+      } else if (now - deadline > frequency / 4) {
+        deadline = now;  // far behind (a debugger, a slow machine): do not race to catch up
+      }
+    }
+  }
+  int status = 0;
+  if (options_.screenshot) {
+    std::string error;
+    if (!saveScreenshot(*options_.screenshot, &error)) {
+      trace_.error(error);
+      status = 1;
+    }
+  }
+  return status;
+}
+
+bool Engine::saveScreenshot(const std::filesystem::path& file, std::string* error) {
+  return engine::saveScreenshot(*display_, file, error);
+}
+
+}  // namespace engine

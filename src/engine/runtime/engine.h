@@ -1,0 +1,106 @@
+// The engine: owns every subsystem of a run and advances it frame by frame.
+// Within a frame, in this order: input (and script events), timers, audio
+// completions, transitions, per-frame listeners, the physics step, a
+// requested scene change, drawing.
+// Depends on: every engine module; SDL only in the .cpp.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/audio/audio.h"
+#include "engine/device/device.h"
+#include "engine/display/display.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/runtime/options.h"
+#include "engine/runtime/script.h"
+#include "engine/runtime/trace.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/services/analytics.h"
+#include "engine/services/config.h"
+#include "engine/storage/folders.h"
+#include "engine/storage/preference_store.h"
+#include "engine/time/clock.h"
+#include "engine/time/frame_listeners.h"
+#include "engine/time/scopes.h"
+#include "engine/time/timers.h"
+#include "engine/time/transitions.h"
+
+namespace engine {
+
+class Window;
+
+class Engine final {
+ public:
+  explicit Engine(Options options);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  /// Starts SDL, the window (or the headless screen), audio, the store and
+  /// the trace. False, with a message, when the run cannot go on.
+  bool start(std::string* error);
+
+  const Options& options() const { return options_; }
+  Trace& trace() { return trace_; }
+  Clock& clock() { return clock_; }
+  Scopes& scopes() { return scopes_; }
+  Timers& timers() { return timers_; }
+  Transitions& transitions() { return transitions_; }
+  FrameListeners& frameListeners() { return frameListeners_; }
+  Display& display() { return *display_; }
+  Input& input() { return *input_; }
+  SceneManager& scenes() { return scenes_; }
+  Audio& audio() { return *audio_; }
+  Physics& physics() { return physics_; }
+  PreferenceStore& preferences() { return *preferences_; }
+  const Folders& folders() const { return folders_; }
+  Device& device() { return device_; }
+  Analytics& analytics() { return analytics_; }
+  Config& config() { return config_; }
+  Script& script() { return script_; }
+
+  /// Reads the --script file once the game has added its verbs.
+  bool loadScript(std::string* error);
+  /// One frame of the game.
+  void runFrame();
+  /// Frames until a quit or the --frames count; then the --screenshot.
+  /// Returns the exit status.
+  int run();
+  void quit() { quit_ = true; }
+  bool quitting() const { return quit_; }
+
+  /// Saves what the screen shows now as PNG (always the software renderer).
+  bool saveScreenshot(const std::filesystem::path& file, std::string* error);
+
+ private:
+  void addFingerVerbs();
+  void pollWindow();
+  void draw();
+
+  Options options_;
+  Trace trace_;
+  Clock clock_;
+  Scopes scopes_;
+  Timers timers_;
+  Transitions transitions_;
+  FrameListeners frameListeners_;
+  Folders folders_;
+  Device device_;
+  Analytics analytics_;
+  Config config_;
+  Physics physics_;
+  Script script_;
+  std::unique_ptr<Display> display_;
+  std::unique_ptr<Input> input_;
+  std::unique_ptr<Audio> audio_;
+  std::unique_ptr<PreferenceStore> preferences_;
+  std::unique_ptr<Window> window_;
+  SceneManager scenes_;
+  bool sdlStarted_ = false;
+  bool quit_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,85 @@
+#include "engine/runtime/options.h"
+
+#include <charconv>
+
+namespace engine {
+
+std::string usageText() {
+  return "usage: vimbrel [options]\n"
+         "  --headless            no window and no audio device; frames run as fast as possible\n"
+         "  --frames N            stop after N frames\n"
+         "  --data-dir DIR        the player's data folder\n"
+         "  --resources DIR       the shipped resources\n"
+         "  --scene NAME          after start-up, go to this scene\n"
+         "  --script FILE         timed input, one event a line: \"500 tap 240 180\"\n"
+         "  --trace FILE          what happened, one JSON object a line\n"
+         "  --screenshot FILE     at the end of the run, save the frame as PNG\n"
+         "  --debug               level editor mode\n"
+         "  --platform NAME       desktop, ios or android\n"
+         "  --help                this text\n";
+}
+
+ParsedOptions parseOptions(const std::vector<std::string>& args) {
+  ParsedOptions out;
+  Options& o = out.options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
+        out.error = "option " + arg + " needs a value";
+        return false;
+      }
+      into = args[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--headless") {
+      o.headless = true;
+    } else if (arg == "--debug") {
+      o.debug = true;
+    } else if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else if (arg == "--frames") {
+      if (!value(v)) return out;
+      long long n = 0;
+      auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+      if (ec != std::errc() || end != v.data() + v.size() || n < 0) {
+        out.error = "option --frames needs a whole number of frames, not \"" + v + "\"";
+        return out;
+      }
+      o.frames = n;
+    } else if (arg == "--data-dir") {
+      if (!value(v)) return out;
+      o.dataDir = v;
+    } else if (arg == "--resources") {
+      if (!value(v)) return out;
+      o.resources = v;
+    } else if (arg == "--scene") {
+      if (!value(v)) return out;
+      o.scene = v;
+    } else if (arg == "--script") {
+      if (!value(v)) return out;
+      o.script = v;
+    } else if (arg == "--trace") {
+      if (!value(v)) return out;
+      o.trace = v;
+    } else if (arg == "--screenshot") {
+      if (!value(v)) return out;
+      o.screenshot = v;
+    } else if (arg == "--platform") {
+      if (!value(v)) return out;
+      auto platform = parsePlatform(v);
+      if (!platform) {
+        out.error = "option --platform takes desktop, ios or android, not \"" + v + "\"";
+        return out;
+      }
+      o.platform = *platform;
+    } else {
+      out.error = "unknown option \"" + arg + "\"";
+      return out;
+    }
+  }
+  return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,35 @@
+// The command line of the game binary.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/device/device.h"
+
+namespace engine {
+
+struct Options {
+  bool headless = false;
+  std::optional<long long> frames;
+  std::filesystem::path dataDir;    // empty: the default documents folder
+  std::filesystem::path resources;  // empty: the shipped resources
+  std::optional<std::string> scene;
+  std::optional<std::filesystem::path> script;
+  std::optional<std::filesystem::path> trace;
+  std::optional<std::filesystem::path> screenshot;
+  bool debug = false;
+  Platform platform = Platform::Desktop;
+  bool help = false;
+};
+
+struct ParsedOptions {
+  Options options;
+  std::string error;  // empty when the command line is good
+};
+
+ParsedOptions parseOptions(const std::vector<std::string>& args);
+std::string usageText();
+
+}  // namespace engine

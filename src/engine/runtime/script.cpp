@@ -1,0 +1,97 @@
+#include "engine/runtime/script.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+namespace engine {
+namespace {
+
+bool isNumber(const std::string& s) {
+  double v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+
+}  // namespace
+
+void Script::addVerb(const std::string& verb, int argumentCount, Handler handler, bool numeric) {
+  verbs_[verb] = Verb{argumentCount, numeric, std::move(handler)};
+}
+
+bool Script::load(const std::filesystem::path& file, std::string* error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    *error = "cannot read the script " + file.string();
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  return parse(text.str(), file.string(), error);
+}
+
+bool Script::parse(const std::string& text, const std::string& name, std::string* error) {
+  std::vector<Event> events;
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  double lastMs = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    auto where = [&] { return name + ":" + std::to_string(number) + ": "; };
+    std::istringstream words(line);
+    std::vector<std::string> parts;
+    for (std::string w; words >> w;) parts.push_back(w);
+    if (parts.empty() || parts[0][0] == '#') continue;
+    if (!isNumber(parts[0]) || std::stod(parts[0]) < 0) {
+      *error = where() + "a line starts with a time in ms, not \"" + parts[0] + "\"";
+      return false;
+    }
+    if (parts.size() < 2) {
+      *error = where() + "a verb must follow the time";
+      return false;
+    }
+    auto verb = verbs_.find(parts[1]);
+    if (verb == verbs_.end()) {
+      std::string known;
+      for (const auto& [k, v] : verbs_) known += (known.empty() ? "" : ", ") + k;
+      *error = where() + "unknown verb \"" + parts[1] + "\" (known: " + known + ")";
+      return false;
+    }
+    std::vector<std::string> args(parts.begin() + 2, parts.end());
+    const int want = verb->second.argumentCount;
+    if ((want >= 0 && static_cast<int>(args.size()) != want) || (want < 0 && args.empty())) {
+      *error = where() + "\"" + parts[1] + "\" takes " + (want < 0 ? "arguments" : std::to_string(want) + " argument(s)") +
+               ", not " + std::to_string(args.size());
+      return false;
+    }
+    if (verb->second.numeric) {
+      for (const auto& a : args) {
+        if (!isNumber(a)) {
+          *error = where() + "\"" + parts[1] + "\" takes numbers, not \"" + a + "\"";
+          return false;
+        }
+      }
+    }
+    const double ms = std::stod(parts[0]);
+    if (ms < lastMs) {
+      *error = where() + "times must not go backwards (" + parts[0] + " after " + std::to_string(static_cast<long long>(lastMs)) + ")";
+      return false;
+    }
+    lastMs = ms;
+    events.push_back({ms, parts[1], std::move(args)});
+  }
+  events_ = std::move(events);
+  next_ = 0;
+  return true;
+}
+
+void Script::runDue(double nowMs) {
+  while (next_ < events_.size() && events_[next_].ms <= nowMs + 1e-6) {
+    const Event& e = events_[next_++];
+    verbs_.at(e.verb).handler(e.args);
+  }
+}
+
+}  // namespace engine

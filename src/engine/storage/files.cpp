@@ -1,0 +1,193 @@
+#include "engine/storage/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+namespace engine::files {
+namespace {
+
+std::string quoted(const std::filesystem::path& file) {
+  return "\"" + file.string() + "\"";
+}
+
+std::string systemError(int code) {
+  return std::strerror(code);
+}
+
+bool fail(std::string* error, std::string message) {
+  if (error) *error = std::move(message);
+  return false;
+}
+
+// Closes a descriptor on every way out.
+class FileDescriptor final {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+  int get() const { return fd_; }
+  /// Closes now, reporting the result: on some file systems a write error
+  /// shows only at close.
+  bool close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// The temporary file of an atomic write; removed unless the write got as far
+// as renaming it over the target.
+class TemporaryFile final {
+ public:
+  explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+  ~TemporaryFile() {
+    if (!kept_) ::unlink(path_.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  void keep() { kept_ = true; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  bool kept_ = false;
+};
+
+bool writeFully(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t written = ::write(fd, data.data(), data.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// Makes the rename itself durable. The data is already safe in the new file,
+// so a folder that cannot be synced is not a failure of the write.
+void syncFolder(const std::filesystem::path& folder) {
+  const FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) ::fsync(dir.get());
+}
+
+// nlohmann's messages begin with an identifier ("[json.exception.parse_error.101] ")
+// that tells a reader nothing.
+std::string withoutExceptionId(const char* what) {
+  const std::string message = what;
+  const auto end = message.find("] ");
+  return message.rfind("[json.exception.", 0) == 0 && end != std::string::npos
+             ? message.substr(end + 2)
+             : message;
+}
+
+}  // namespace
+
+std::optional<std::string> readAll(const std::filesystem::path& file, std::string* error) {
+  const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    fail(error, "cannot read " + quoted(file) + ": " + systemError(errno));
+    return std::nullopt;
+  }
+  std::string data;
+  std::vector<char> chunk(64 * 1024);
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), chunk.data(), chunk.size());
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      fail(error, "cannot read " + quoted(file) + ": " + systemError(errno));
+      return std::nullopt;
+    }
+    data.append(chunk.data(), static_cast<std::size_t>(got));
+  }
+  return data;
+}
+
+bool writeAtomic(const std::filesystem::path& file, std::string_view data, std::string* error) {
+  const std::string cannot = "cannot write " + quoted(file) + ": ";
+  if (!file.has_filename()) return fail(error, cannot + "the path names no file");
+
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return fail(error, cannot + "cannot create its folder: " + ec.message());
+
+  // Hidden and unique, in the same folder so that the rename stays on one
+  // file system and is atomic.
+  std::string pattern = (folder / ("." + file.filename().string() + ".tmp-XXXXXX")).string();
+  FileDescriptor fd(::mkstemp(pattern.data()));
+  if (fd.get() < 0) {
+    return fail(error, cannot + "cannot create a temporary file in " + quoted(folder) + ": " +
+                           systemError(errno));
+  }
+  TemporaryFile temporary(pattern);
+
+  // mkstemp makes the file private to its owner; a replaced file keeps the
+  // permissions it had.
+  struct stat old {};
+  const mode_t mode = ::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode)
+                          ? static_cast<mode_t>(old.st_mode & 07777)
+                          : static_cast<mode_t>(0644);
+  ::fchmod(fd.get(), mode);
+
+  if (!writeFully(fd.get(), data)) return fail(error, cannot + systemError(errno));
+  if (::fsync(fd.get()) != 0) return fail(error, cannot + "flushing: " + systemError(errno));
+  if (!fd.close()) return fail(error, cannot + "closing: " + systemError(errno));
+  if (::rename(temporary.path().c_str(), file.c_str()) != 0) {
+    return fail(error, cannot + "cannot replace it: " + systemError(errno));
+  }
+  temporary.keep();
+  syncFolder(folder);
+  return true;
+}
+
+bool copyFile(const std::filesystem::path& from, const std::filesystem::path& to,
+              std::string* error) {
+  const std::optional<std::string> data = readAll(from, error);
+  return data && writeAtomic(to, *data, error);
+}
+
+std::optional<nlohmann::json> readJson(const std::filesystem::path& file, std::string* error) {
+  const std::optional<std::string> text = readAll(file, error);
+  if (!text) return std::nullopt;
+  if (text->empty()) {
+    fail(error, quoted(file) + " is empty, not JSON");
+    return std::nullopt;
+  }
+  try {
+    return nlohmann::json::parse(*text);
+  } catch (const nlohmann::json::parse_error& e) {
+    fail(error, quoted(file) + " is not valid JSON: " + withoutExceptionId(e.what()));
+    return std::nullopt;
+  }
+}
+
+bool writeJson(const std::filesystem::path& file, const nlohmann::json& value, std::string* error) {
+  std::string text;
+  try {
+    text = value.dump(2);
+  } catch (const nlohmann::json::type_error& e) {
+    // A string that is not valid UTF-8: refuse rather than write altered text.
+    return fail(error, "cannot write " + quoted(file) + ": " + withoutExceptionId(e.what()));
+  }
+  text += '\n';
+  return writeAtomic(file, text, error);
+}
+
+}  // namespace engine::files

@@ -1,0 +1,41 @@
+// The program entry: options, the engine, the game, the frames.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/game.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const engine::ParsedOptions parsed = engine::parseOptions(args);
+  if (!parsed.error.empty()) {
+    std::cerr << "vimbrel: " << parsed.error << "\n\n" << engine::usageText();
+    return 2;
+  }
+  if (parsed.options.help) {
+    std::cout << engine::usageText();
+    return 0;
+  }
+
+  engine::Engine engine(parsed.options);
+  std::string error;
+  if (!engine.start(&error)) {
+    std::cerr << "vimbrel: " << error << '\n';
+    return 1;
+  }
+  vimbrel::Game game(engine);
+  vimbrel::registerScenes(game);
+  if (!engine.loadScript(&error)) {
+    std::cerr << "vimbrel: " << error << '\n';
+    return 2;
+  }
+  if (parsed.options.scene && !engine.scenes().has(*parsed.options.scene)) {
+    std::cerr << "vimbrel: unknown scene \"" << *parsed.options.scene << "\"\n";
+    return 2;
+  }
+
+  game.programEntry();
+  engine.scenes().carryOut();
+  if (parsed.options.scene) engine.scenes().gotoScene(*parsed.options.scene);
+  return engine.run();
+}

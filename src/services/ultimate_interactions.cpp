@@ -1,0 +1,11 @@
+#include "services/ultimate_interactions.h"
+
+namespace vimbrel {
+
+void UltimateInteractions::checkAcheivements() {}
+
+void UltimateInteractions::addAds(const std::string& /*kind*/) {}
+
+void UltimateInteractions::addPushNotifications() {}
+
+}  // namespace vimbrel

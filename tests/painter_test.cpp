@@ -1,0 +1,421 @@
+// The painter, seen through the pixels it leaves: where rectangles, images and
+// texts land in the letterbox, how tint, alpha, outline and mirroring show,
+// what a missing image looks like, and that the same tree gives the same
+// pixels. Everything is drawn by the software renderer, with no window.
+#include "engine/display/painter.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/display/display.h"
+#include "engine/display/screenshot.h"
+#include "engine/runtime/trace.h"
+#include "engine/storage/folders.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Rgba {
+  int r = 0, g = 0, b = 0, a = 255;
+  bool operator==(const Rgba&) const = default;
+};
+
+void PrintTo(const Rgba& c, std::ostream* out) {
+  *out << "rgba(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
+}
+
+constexpr Rgba kYellow{255, 238, 0};  // the scenes' background
+constexpr Rgba kRed{255, 0, 0};
+constexpr Rgba kBlue{0, 0, 255};
+constexpr Rgba kBlack{0, 0, 0};
+constexpr Rgba kWhite{255, 255, 255};
+constexpr Rgba kMagenta{255, 0, 255};
+
+bool near(const Rgba& a, const Rgba& b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
+}
+
+bool dark(const Rgba& c) { return c.r < 100 && c.g < 100 && c.b < 100; }
+
+struct SurfaceFree {
+  void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+using Surface = std::unique_ptr<SDL_Surface, SurfaceFree>;
+
+// A frame read back as 8-bit RGBA, whatever format it came in.
+class Picture {
+ public:
+  explicit Picture(SDL_Surface* surface)
+      : surface_(surface ? SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0) : nullptr) {}
+
+  bool valid() const { return surface_ != nullptr; }
+  int width() const { return surface_ ? surface_->w : 0; }
+  int height() const { return surface_ ? surface_->h : 0; }
+  Rgba at(int x, int y) const {
+    const auto* p = static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch + 4 * x;
+    return {p[0], p[1], p[2], p[3]};  // RGBA32 is byte order R, G, B, A
+  }
+  int count(int left, int top, int right, int bottom, const std::function<bool(const Rgba&)>& test) const {
+    int n = 0;
+    for (int y = std::max(0, top); y < std::min(height(), bottom); ++y) {
+      for (int x = std::max(0, left); x < std::min(width(), right); ++x) n += test(at(x, y)) ? 1 : 0;
+    }
+    return n;
+  }
+  bool samePixels(const Picture& other) const {
+    if (width() != other.width() || height() != other.height()) return false;
+    for (int y = 0; y < height(); ++y) {
+      const auto* a = static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch;
+      const auto* b = static_cast<const Uint8*>(other.surface_->pixels) + y * other.surface_->pitch;
+      if (std::memcmp(a, b, static_cast<std::size_t>(width()) * 4) != 0) return false;
+    }
+    return true;
+  }
+
+ private:
+  Surface surface_;
+};
+
+Picture loadPicture(const fs::path& file) {
+  Surface loaded(IMG_Load(file.string().c_str()));
+  return Picture(loaded.get());
+}
+
+// The fixtures are written here with SDL_image, pixel by pixel.
+void writePng(const fs::path& file, int width, int height, const std::function<Rgba(int x, int y)>& colour) {
+  Surface surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32));
+  ASSERT_TRUE(surface) << SDL_GetError();
+  for (int y = 0; y < height; ++y) {
+    auto* row = static_cast<Uint8*>(surface->pixels) + y * surface->pitch;
+    for (int x = 0; x < width; ++x) {
+      const Rgba c = colour(x, y);
+      const std::array<Uint8, 4> bytes{static_cast<Uint8>(c.r), static_cast<Uint8>(c.g), static_cast<Uint8>(c.b),
+                                       static_cast<Uint8>(c.a)};
+      std::memcpy(row + 4 * x, bytes.data(), 4);
+    }
+  }
+  ASSERT_EQ(IMG_SavePNG(surface.get(), file.string().c_str()), 0) << IMG_GetError();
+}
+
+fs::path freshFolder() {
+  std::random_device random;
+  const fs::path dir = fs::temp_directory_path() / ("vimbrel-painter-" + std::to_string(random()));
+  fs::create_directories(dir / "assets");
+  return dir;
+}
+
+class PainterTest : public testing::Test {
+ protected:
+  // The engine starts SDL's video before it draws; so do the tests, on the
+  // dummy driver, so that no window system is needed.
+  static void SetUpTestSuite() {
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  }
+  static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+
+  PainterTest() {
+    trace.keepInMemory(true);
+    writePng(folder / "assets/white.png", 8, 8, [](int, int) { return kWhite; });
+    writePng(folder / "assets/halves.png", 16, 8, [](int x, int) { return x < 8 ? kRed : kBlue; });
+    display.setViewport(960, 720);
+    display.setBackgroundColor({1, 0.9333f, 0, 1});
+  }
+  ~PainterTest() override {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+
+  Picture shot() {
+    const fs::path file = folder / ("shot" + std::to_string(shots++) + ".png");
+    std::string error;
+    EXPECT_TRUE(engine::saveScreenshot(display, file, &error)) << error;
+    Picture picture = loadPicture(file);
+    EXPECT_TRUE(picture.valid()) << IMG_GetError();
+    EXPECT_EQ(picture.width(), display.pixelWidth());
+    EXPECT_EQ(picture.height(), display.pixelHeight());
+    return picture;
+  }
+
+  bool traced(const std::string& part) const {
+    for (const auto& e : trace.eventsOfType("error")) {
+      if (e.value("message", "").find(part) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  fs::path folder = freshFolder();
+  engine::Folders folders{folder, folder};
+  engine::Trace trace;
+  engine::Display display{folders, trace};
+  engine::Group& scene = display.newGroup();
+  int shots = 0;
+};
+
+struct Probe {
+  int x = 0, y = 0;
+  Rgba expected;
+};
+
+void expectProbes(const Picture& picture, const std::vector<Probe>& probes) {
+  if (!picture.valid()) return;
+  for (const auto& p : probes) {
+    EXPECT_EQ(picture.at(p.x, p.y), p.expected) << "at pixel " << p.x << ", " << p.y;
+  }
+}
+
+TEST_F(PainterTest, RectFillsExactlyItsRectangle) {
+  // 100 by 50 at scale 2: pixels 380 to 580 across, 310 to 410 down.
+  display.newRect(scene, 240, 180, 100, 50).setFillColor({1, 0, 0, 1});
+  expectProbes(shot(), {{480, 360, kRed},
+                        {600, 360, kYellow},
+                        {383, 360, kRed},
+                        {376, 360, kYellow},
+                        {577, 360, kRed},
+                        {584, 360, kYellow},
+                        {480, 313, kRed},
+                        {480, 306, kYellow},
+                        {480, 414, kYellow}});
+}
+
+TEST_F(PainterTest, RotationTurnsShapesClockwiseOnTheScreen) {
+  // Turned a quarter, a bar 100 wide and 20 high stands upright.
+  engine::Rect& bar = display.newRect(scene, 240, 180, 100, 20);
+  bar.setFillColor({1, 0, 0, 1});
+  bar.setRotation(90);
+  // A square 50 to the right of a group's origin turns to below it.
+  engine::Group& arm = display.newGroup(&scene);
+  arm.setPosition(120, 100);
+  arm.setRotation(90);
+  display.newRect(arm, 50, 0, 20, 20).setFillColor({0, 0, 1, 1});
+
+  expectProbes(shot(), {{480, 360 + 80, kRed},   // within the upright bar
+                        {480 + 80, 360, kYellow},  // where the bar lay before it turned
+                        {240, 300, kBlue},         // content 120, 150: turned clockwise
+                        {240, 100, kYellow},       // content 120, 50: where anticlockwise would put it
+                        {340, 200, kYellow}});     // content 170, 100: where it lay unturned
+}
+
+TEST_F(PainterTest, OutlineIsCentredOnTheEdgeAndAClearFillLeavesTheInside) {
+  // Left edge at content x 190 (pixel 380); a 4-unit outline covers pixels 376 to 384.
+  engine::Rect& frame = display.newRect(scene, 240, 180, 100, 50);
+  frame.setFillColor({1, 1, 1, 0});
+  frame.setStroke({0, 0, 0, 1}, 4);
+  expectProbes(shot(), {{378, 360, kBlack},
+                        {382, 360, kBlack},
+                        {372, 360, kYellow},
+                        {388, 360, kYellow},
+                        {480, 360, kYellow},
+                        {480, 310, kBlack},
+                        {580, 360, kBlack},
+                        {480, 410, kBlack}});
+}
+
+TEST_F(PainterTest, FillTintsAWhiteImage) {
+  struct Case {
+    engine::Color fill;
+    Rgba expected;
+  };
+  for (const Case& c : {Case{{1, 1, 1, 1}, kWhite}, Case{{0, 0, 0, 1}, kBlack}, Case{{1, 0, 0, 1}, kRed}}) {
+    scene.clear();
+    display.newImage(scene, "assets/white.png", 100, 100).setPosition(240, 180);
+    scene.children().back()->setFillColor(c.fill);
+    expectProbes(shot(), {{480, 360, c.expected}, {480 + 110, 360, kYellow}});
+  }
+}
+
+TEST_F(PainterTest, AlphaBlendsAndMultipliesDownTheTree) {
+  display.setBackgroundColor({0, 0, 0, 1});
+  struct Case {
+    bool image;
+    float objectAlpha, groupAlpha;
+    int grey;
+  };
+  const Case cases[] = {{false, 0.5f, 1, 128}, {false, 1, 0.5f, 128}, {false, 0.5f, 0.5f, 64},
+                        {false, 1, 0, 0},      {true, 0.5f, 1, 128},   {true, 0.5f, 0.5f, 64}};
+  for (const Case& c : cases) {
+    scene.clear();
+    engine::Group& group = display.newGroup(&scene);
+    group.setAlpha(c.groupAlpha);
+    engine::DisplayObject& object = c.image ? static_cast<engine::DisplayObject&>(
+                                                  display.newImage(group, "assets/white.png", 100, 100))
+                                            : display.newRect(group, 0, 0, 100, 100);
+    object.setPosition(240, 180);
+    object.setAlpha(c.objectAlpha);
+    const Picture picture = shot();
+    ASSERT_TRUE(picture.valid());
+    const Rgba got = picture.at(480, 360);
+    EXPECT_TRUE(near(got, Rgba{c.grey, c.grey, c.grey}, 2))
+        << (c.image ? "image" : "rect") << " alpha " << c.objectAlpha << " in group alpha " << c.groupAlpha
+        << " gave " << testing::PrintToString(got);
+  }
+}
+
+TEST_F(PainterTest, HiddenObjectsAndTheirChildrenAreNotDrawn) {
+  engine::Group& hidden = display.newGroup(&scene);
+  display.newRect(hidden, 100, 180, 40, 40).setFillColor({1, 0, 0, 1});
+  hidden.setVisible(false);
+  engine::Group& shown = display.newGroup(&scene);
+  display.newRect(shown, 240, 180, 40, 40).setFillColor({1, 0, 0, 1});
+  engine::Rect& hiddenChild = display.newRect(shown, 380, 180, 40, 40);
+  hiddenChild.setFillColor({1, 0, 0, 1});
+  hiddenChild.setVisible(false);
+  expectProbes(shot(), {{200, 360, kYellow}, {480, 360, kRed}, {760, 360, kYellow}});
+}
+
+TEST_F(PainterTest, MirroringSwapsAnImagesSides) {
+  struct Case {
+    float groupXScale, xScale, yScale;
+    Rgba left, right;
+  };
+  const Case cases[] = {{1, 1, 1, kRed, kBlue},
+                        {1, -1, 1, kBlue, kRed},
+                        {-1, 1, 1, kBlue, kRed},
+                        {-1, -1, 1, kRed, kBlue},
+                        {1, 1, -1, kRed, kBlue}};
+  for (const Case& c : cases) {
+    scene.clear();
+    engine::Group& group = display.newGroup(&scene);
+    group.setPosition(240, 180);
+    group.setScale(c.groupXScale, 1);
+    engine::Image& image = display.newImage(group, "assets/halves.png", 100, 50);
+    image.setScale(c.xScale, c.yScale);
+    const Picture picture = shot();
+    ASSERT_TRUE(picture.valid());
+    EXPECT_EQ(picture.at(480 - 50, 360), c.left) << "scales " << c.groupXScale << ", " << c.xScale << ", " << c.yScale;
+    EXPECT_EQ(picture.at(480 + 50, 360), c.right) << "scales " << c.groupXScale << ", " << c.xScale << ", " << c.yScale;
+  }
+}
+
+TEST_F(PainterTest, LetterboxLeavesMarginsInTheBackgroundAndDrawsWhatLiesThere) {
+  // 1200 by 720 is scale 2 with 120 pixels of margin on each side.
+  display.setViewport(1200, 720);
+  display.newRect(scene, 240, 180, 480, 360).setFillColor({0, 0, 0, 1});
+  // Left of the content area, in the margin: shown, not cut off.
+  display.newRect(scene, -30, 180, 20, 20).setFillColor({1, 0, 0, 1});
+  expectProbes(shot(), {{115, 360, kYellow},
+                        {5, 100, kYellow},
+                        {125, 360, kBlack},
+                        {1075, 360, kBlack},
+                        {1085, 360, kYellow},
+                        {1195, 600, kYellow},
+                        {60, 360, kRed}});
+}
+
+TEST_F(PainterTest, ImageUsesTheVariantForTheScale) {
+  writePng(folder / "assets/pick.png", 4, 4, [](int, int) { return kRed; });
+  writePng(folder / "assets/pick@2x.png", 8, 8, [](int, int) { return kBlue; });
+  display.newImage(scene, "assets/pick.png", 100, 100).setPosition(240, 180);
+  display.setViewport(480, 360);
+  expectProbes(shot(), {{240, 180, kRed}});
+  display.setViewport(960, 720);
+  expectProbes(shot(), {{480, 360, kBlue}});
+}
+
+TEST_F(PainterTest, MissingOrDamagedImageDrawsAPlaceholderAndSaysWhich) {
+  { std::ofstream(folder / "assets/damaged.png") << "not a picture"; }
+  for (const std::string path : {"assets/none.png", "assets/damaged.png"}) {
+    scene.clear();
+    engine::Image& image = display.newImage(scene, path, 100, 100);
+    image.setPosition(240, 180);
+    image.setFillColor({0, 0, 0, 1});  // even tinted black it must not vanish
+    const Picture picture = shot();
+    ASSERT_TRUE(picture.valid());
+    const int inside = 200 * 200;
+    const int magenta = picture.count(380, 260, 580, 460, [](const Rgba& c) { return c == kMagenta; });
+    const int black = picture.count(380, 260, 580, 460, [](const Rgba& c) { return c == kBlack; });
+    EXPECT_GT(magenta, inside / 4) << path;
+    EXPECT_GT(black, inside / 4) << path;
+    EXPECT_EQ(picture.at(480 + 110, 360), kYellow) << path;
+    EXPECT_TRUE(traced(path)) << path;
+  }
+}
+
+TEST_F(PainterTest, TextDrawsDarkPixelsInsideItsRectangleOnly) {
+  engine::Text& text = display.newText(scene, "Vimbrel", 240, 180, "Arial-BoldMT", 40);
+  text.setFillColor({0, 0, 0, 1});
+  const Picture picture = shot();
+  ASSERT_TRUE(picture.valid());
+  const float scale = display.scale();
+  const int left = static_cast<int>(480 - text.width() * scale / 2) - 1;
+  const int right = static_cast<int>(480 + text.width() * scale / 2) + 1;
+  const int top = static_cast<int>(360 - text.height() * scale / 2) - 1;
+  const int bottom = static_cast<int>(360 + text.height() * scale / 2) + 1;
+  const int inside = picture.count(left, top, right, bottom, dark);
+  const int everywhere = picture.count(0, 0, picture.width(), picture.height(), dark);
+  EXPECT_GT(inside, (right - left) * (bottom - top) / 10);
+  EXPECT_EQ(everywhere, inside);
+}
+
+TEST_F(PainterTest, SameTreeGivesTheSamePixels) {
+  engine::Image& image = display.newImage(scene, "assets/halves.png", 90, 60);
+  image.setPosition(150, 120);
+  image.setRotation(33);
+  image.setScale(-1, 1.5f);
+  image.setAlpha(0.7f);
+  engine::Rect& rect = display.newRect(scene, 300, 200, 80, 40);
+  rect.setRotation(-20);
+  rect.setFillColor({1, 0.95f, 0, 1});
+  rect.setStroke({0, 0, 0, 0.6f}, 3);
+  display.newText(scene, "Level 12", 240, 300, "Arial-BoldMT", 30).setFillColor({0, 0, 0, 1});
+  display.newImage(scene, "assets/none.png", 30, 30).setPosition(420, 60);
+  const Picture first = shot();
+  const Picture second = shot();
+  ASSERT_TRUE(first.valid() && second.valid());
+  EXPECT_TRUE(first.samePixels(second));
+  // And the tree did draw something, so the sameness means something.
+  EXPECT_GT(first.count(0, 0, first.width(), first.height(), [](const Rgba& c) { return c != kYellow; }), 1000);
+}
+
+TEST_F(PainterTest, PainterKeptAcrossFramesDrawsWhatChanged) {
+  // A window keeps one painter, with its caches, for the whole run.
+  Surface target(SDL_CreateRGBSurfaceWithFormat(0, 960, 720, 32, SDL_PIXELFORMAT_ARGB8888));
+  ASSERT_TRUE(target);
+  std::unique_ptr<SDL_Renderer, void (*)(SDL_Renderer*)> renderer(SDL_CreateSoftwareRenderer(target.get()),
+                                                                 SDL_DestroyRenderer);
+  ASSERT_TRUE(renderer) << SDL_GetError();
+  engine::Text& text = display.newText(scene, "I", 240, 100, "Arial-BoldMT", 40);
+  text.setFillColor({0, 0, 0, 1});
+  engine::Image& image = display.newImage(scene, "assets/white.png", 100, 50);
+  image.setPosition(240, 250);
+
+  engine::Painter painter(renderer.get(), display);
+  auto frame = [&] {
+    painter.draw();
+    SDL_RenderFlush(renderer.get());
+    return Picture(target.get());
+  };
+  const Picture before = frame();
+  text.setText("WWWWWW");
+  image.setImage("assets/halves.png");
+  const Picture after = frame();
+  ASSERT_TRUE(before.valid() && after.valid());
+
+  EXPECT_GT(after.count(0, 0, 960, 400, dark), 3 * before.count(0, 0, 960, 400, dark));
+  EXPECT_EQ(before.at(480 - 50, 500), kWhite);
+  EXPECT_EQ(after.at(480 - 50, 500), kRed);
+  EXPECT_EQ(after.at(480 + 50, 500), kBlue);
+}
+
+TEST_F(PainterTest, ScreenshotThatCannotBeWrittenNamesTheFile) {
+  const fs::path file = folder / "no-such-folder" / "frame.png";
+  std::string error;
+  EXPECT_FALSE(engine::saveScreenshot(display, file, &error));
+  EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+}
+
+}  // namespace

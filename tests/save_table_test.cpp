@@ -1,0 +1,339 @@
+#include "app/save_table.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/runtime/trace.h"
+#include "engine/storage/preference_store.h"
+
+namespace vimbrel {
+// Failures show the record as its stored JSON.
+void PrintTo(const SaveTable& table, std::ostream* out) {
+  *out << table.toJson().dump();
+}
+}  // namespace vimbrel
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using vimbrel::SaveTable;
+
+class SaveTableTest : public ::testing::Test {
+ protected:
+  SaveTableTest() {
+    std::string pattern = (fs::temp_directory_path() / "vimbrel-save-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) folder_ = pattern;
+    trace_.keepInMemory(true);
+  }
+  ~SaveTableTest() override {
+    store_.reset();
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+
+  void SetUp() override {
+    ASSERT_FALSE(folder_.empty()) << "no temporary folder";
+    reopen();
+    ASSERT_TRUE(store_);
+  }
+
+  // A new connection to the same file, as after a restart of the game.
+  void reopen() {
+    store_.reset();
+    std::string error;
+    store_ = engine::PreferenceStore::open(folder_ / "preferences.sqlite3", trace_, &error);
+    ASSERT_TRUE(store_) << error;
+  }
+
+  json storedRecord() const {
+    const auto text = store_->get(vimbrel::kSaveTableKey);
+    return text ? json::parse(*text) : json();
+  }
+
+  std::vector<json> errors() const { return trace_.eventsOfType("error"); }
+
+  fs::path folder_;
+  engine::Trace trace_;
+  std::unique_ptr<engine::PreferenceStore> store_;
+};
+
+std::string fileBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The default record as a fresh install stores it.
+json defaultRecord() {
+  return SaveTable().toJson();
+}
+
+TEST_F(SaveTableTest, FreshStoreGetsTheDefaultRecord) {
+  const SaveTable table = vimbrel::ensureSaveTable(*store_, trace_);
+  const json stored = storedRecord();
+
+  EXPECT_EQ(stored["level1"], json::parse(R"({"number":1,"toSelect":1,"selected":0,
+                                              "unlocked":true,"correctSelected":0})"));
+  EXPECT_EQ(stored["level55"], json::parse(R"({"number":1,"toSelect":4,"selected":0,
+                                               "unlocked":false,"correctSelected":0})"));
+  EXPECT_EQ(stored["levelNumber"], 1);
+  for (const char* counter : {"lives", "hints", "coins"}) {
+    EXPECT_EQ(stored[counter], json::parse(R"({"number":5})")) << counter;
+  }
+  for (const char* toggle : {"tips", "sound", "ads"}) {
+    EXPECT_EQ(stored[toggle], json::parse(R"({"bool":true})")) << toggle;
+  }
+  json flags = json::object();
+  for (std::string_view name : vimbrel::kAchievementNames) flags[std::string(name)] = false;
+  EXPECT_EQ(stored["achievements"], flags);
+  EXPECT_EQ(flags.size(), 14u);
+  // 72 levels, levelNumber, three counters, four stages, achievements, three switches.
+  EXPECT_EQ(stored.size(), 84u);
+
+  const std::vector<std::vector<int>> toSelect = {
+      {1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 4},
+      {1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4},
+      {1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3, 3, 4, 4, 4, 5},
+      {4, 4, 5, 2, 1, 2, 2, 3, 4, 3, 2, 4, 3, 4, 2, 5, 4, 3}};
+  std::vector<int> unlocked;
+  for (int stage = 1; stage <= 4; ++stage) {
+    EXPECT_EQ(stored["stage" + std::to_string(stage)], json::parse(R"({"unlocked":1})"));
+    for (int number = 1; number <= 18; ++number) {
+      const int level = number + 18 * (stage - 1);
+      const json& entry = stored[vimbrel::levelKey(level)];
+      EXPECT_EQ(entry["number"], number) << level;
+      EXPECT_EQ(entry["toSelect"], toSelect[stage - 1][number - 1]) << level;
+      EXPECT_FALSE(entry.contains("showMan")) << level;
+      if (entry["unlocked"] == true) unlocked.push_back(level);
+    }
+  }
+  EXPECT_EQ(unlocked, (std::vector<int>{1, 2, 19}));
+
+  EXPECT_EQ(table.toJson(), stored);
+  EXPECT_EQ(trace_.eventsOfType("store").size(), 1u);
+  EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(SaveTableTest, StoredRecordIsReadBackUnchangedAfterARestart) {
+  SaveTable table = vimbrel::ensureSaveTable(*store_, trace_);
+  table.level(5).unlocked = true;
+  table.level(5).correctSelected = 1;
+  table.level(60).showMan = false;
+  table.stageUnlocked(4) = 6;
+  table.lives.number = 2;
+  table.sound.boolean = false;
+  table.achievement("share") = true;
+  table.levelNumber = 60;
+  ASSERT_TRUE(vimbrel::saveSaveTable(*store_, table));
+  const std::string storedText = *store_->get(vimbrel::kSaveTableKey);
+
+  reopen();
+  const std::size_t storesBefore = trace_.eventsOfType("store").size();
+  EXPECT_EQ(vimbrel::ensureSaveTable(*store_, trace_), table);
+  EXPECT_EQ(vimbrel::loadSaveTable(*store_, trace_), table);
+  EXPECT_EQ(trace_.eventsOfType("store").size(), storesBefore) << "reading stored something";
+  EXPECT_EQ(*store_->get(vimbrel::kSaveTableKey), storedText);
+}
+
+TEST_F(SaveTableTest, RoundTripKeepsKeysOfALaterBuildAndAbsentShowMan) {
+  json record = defaultRecord();
+  record["futureFeature"] = {{"streak", {1, 2, 3}}};
+  record["level3"]["stars"] = 3;
+  record["level56"]["showMan"] = false;
+  record["achievements"]["level36"] = true;
+  record["lives"]["refillAt"] = "tomorrow";
+
+  std::vector<std::string> notes;
+  SaveTable table = SaveTable::fromJson(record, notes);
+  EXPECT_TRUE(notes.empty());
+  EXPECT_FALSE(table.level(3).showMan.has_value());
+  EXPECT_EQ(table.level(56).showMan, false);
+
+  table.lives.number = 3;  // a change of this build goes with the kept keys
+  json expected = record;
+  expected["lives"]["number"] = 3;
+  EXPECT_EQ(table.toJson(), expected);
+  EXPECT_FALSE(table.toJson()["level3"].contains("showMan"));
+}
+
+TEST_F(SaveTableTest, RecordOfAnEarlierBuildGetsDefaultsForWhatItLacks) {
+  json record = defaultRecord();
+  record["achievements"].erase("watchAd");
+  record["achievements"].erase("level71");
+  record["achievements"]["share"] = true;
+  record.erase("level40");
+  record.erase("lives");
+  record["hints"]["number"] = 2;
+  record["level41"].erase("correctSelected");
+  const std::string text = record.dump();
+  ASSERT_TRUE(store_->set(vimbrel::kSaveTableKey, text));
+
+  const SaveTable table = vimbrel::ensureSaveTable(*store_, trace_);
+  EXPECT_FALSE(table.achievement("watchAd"));
+  EXPECT_FALSE(table.achievement("level71"));
+  EXPECT_TRUE(table.achievement("share"));
+  EXPECT_EQ(table.level(40), SaveTable().level(40));
+  EXPECT_EQ(table.level(41).correctSelected, 0);
+  EXPECT_EQ(table.lives.number, 5);
+  EXPECT_EQ(table.hints.number, 2);
+  EXPECT_TRUE(errors().empty());
+  EXPECT_EQ(*store_->get(vimbrel::kSaveTableKey), text) << "an older record is used unchanged";
+}
+
+TEST_F(SaveTableTest, FieldsThatCannotBeUsedGetDefaultsAndANote) {
+  struct Case {
+    const char* pointer;  // where the bad value goes
+    json value;
+    const char* noteNames;
+  };
+  const std::vector<Case> cases = {
+      {"/lives/number", "5", "lives.number"},
+      {"/level3/unlocked", 1, "level3.unlocked"},
+      {"/level4/number", 7, "level4.number"},
+      {"/level5/toSelect", 9, "level5.toSelect"},
+      {"/level60/showMan", nullptr, "level60.showMan"},
+      {"/levelNumber", 99, "levelNumber"},
+      {"/stage2/unlocked", 2.5, "stage2.unlocked"},
+      {"/tips/bool", "yes", "tips.bool"},
+      {"/achievements/share", 1, "achievements.share"},
+      {"/hints", 3, "hints"},
+      {"/level7", json::array(), "level7"},
+  };
+  for (const Case& c : cases) {
+    json record = defaultRecord();
+    record[json::json_pointer(c.pointer)] = c.value;
+    std::vector<std::string> notes;
+    const SaveTable table = SaveTable::fromJson(record, notes);
+    EXPECT_EQ(table, SaveTable()) << c.pointer;
+    ASSERT_EQ(notes.size(), 1u) << c.pointer;
+    EXPECT_EQ(notes[0].rfind(c.noteNames, 0), 0u) << notes[0];
+  }
+}
+
+TEST_F(SaveTableTest, WholeNumbersWrittenAsFloatsAreAccepted) {
+  json record = defaultRecord();
+  record["lives"]["number"] = 3.0;
+  record["stage3"]["unlocked"] = 12.0;
+  std::vector<std::string> notes;
+  const SaveTable table = SaveTable::fromJson(record, notes);
+  EXPECT_TRUE(notes.empty());
+  EXPECT_EQ(table.lives.number, 3);
+  EXPECT_EQ(table.stageUnlocked(3), 12);
+}
+
+TEST_F(SaveTableTest, RepairedRecordKeepsTheOriginalAside) {
+  json record = defaultRecord();
+  record["lives"]["number"] = "many";
+  record["hints"]["number"] = 2;
+  const std::string text = record.dump();
+  ASSERT_TRUE(store_->set(vimbrel::kSaveTableKey, text));
+
+  const auto table = vimbrel::loadSaveTable(*store_, trace_);
+  ASSERT_TRUE(table);
+  EXPECT_EQ(table->lives.number, 5);
+  EXPECT_EQ(table->hints.number, 2);
+  EXPECT_EQ(store_->get("saveTableFile.damaged"), text);
+  EXPECT_EQ(storedRecord(), table->toJson());
+  ASSERT_EQ(errors().size(), 1u);
+  EXPECT_NE(errors()[0].dump().find("lives.number"), std::string::npos);
+}
+
+TEST_F(SaveTableTest, DamagedValueIsKeptAsideAndTheGameGetsDefaults) {
+  const std::vector<std::string> damaged = {
+      "{not json", "[1,2]",        "",
+      "null",      "\"a string\"", "{\"lives\": {\"number\": 5}, \"note\": \"secret"};
+  for (const std::string& text : damaged) {
+    SCOPED_TRACE("stored: " + text);
+    store_->remove("saveTableFile.damaged");
+    ASSERT_TRUE(store_->set(vimbrel::kSaveTableKey, text));
+    const std::size_t errorsBefore = errors().size();
+
+    EXPECT_EQ(vimbrel::ensureSaveTable(*store_, trace_), SaveTable());
+    EXPECT_EQ(store_->get("saveTableFile.damaged"), text);
+    EXPECT_EQ(storedRecord(), defaultRecord());
+    ASSERT_EQ(errors().size(), errorsBefore + 1);
+    const std::string message = errors().back().value("message", "");
+    EXPECT_NE(message.find("\"saveTableFile\""), std::string::npos) << message;
+    EXPECT_NE(message.find("\"saveTableFile.damaged\""), std::string::npos) << message;
+    EXPECT_EQ(message.find("secret"), std::string::npos) << "stored text in: " << message;
+  }
+}
+
+TEST_F(SaveTableTest, LaterDamageNeverOverwritesAnEarlierKeptCopy) {
+  for (const char* text : {"{first", "[2]", "third"}) {
+    ASSERT_TRUE(store_->set(vimbrel::kSaveTableKey, text));
+    EXPECT_EQ(vimbrel::loadSaveTable(*store_, trace_), SaveTable());
+  }
+  EXPECT_EQ(store_->get("saveTableFile.damaged"), "{first");
+  EXPECT_EQ(store_->get("saveTableFile.damaged.2"), "[2]");
+  EXPECT_EQ(store_->get("saveTableFile.damaged.3"), "third");
+}
+
+TEST_F(SaveTableTest, LoadingWithNothingStoredGivesNothingAndStoresNothing) {
+  EXPECT_FALSE(vimbrel::loadSaveTable(*store_, trace_));
+  EXPECT_TRUE(store_->keys().empty());
+}
+
+TEST_F(SaveTableTest, UnreadableStoreIsLeftAsItIs) {
+  ASSERT_TRUE(vimbrel::saveSaveTable(*store_, SaveTable()));
+  store_.reset();
+  // Damage the table's pages (the schema on the first page stays), as a bad
+  // disk would: the store still opens but the record cannot be read.
+  const fs::path file = folder_ / "preferences.sqlite3";
+  {
+    std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+    bytes.seekp(4096);
+    const std::string garbage(4096, '\x5a');
+    bytes.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+  }
+  const std::string damagedBytes = fileBytes(file);
+  reopen();
+
+  std::string error;
+  EXPECT_FALSE(store_->get(vimbrel::kSaveTableKey, &error));
+  EXPECT_FALSE(error.empty()) << "a read failure must not look like a missing record";
+
+  const std::size_t storesBefore = trace_.eventsOfType("store").size();
+  EXPECT_EQ(vimbrel::ensureSaveTable(*store_, trace_), SaveTable());
+  EXPECT_EQ(trace_.eventsOfType("store").size(), storesBefore);
+  EXPECT_FALSE(errors().empty());
+  store_.reset();
+  EXPECT_EQ(fileBytes(file), damagedBytes);
+}
+
+TEST_F(SaveTableTest, LevelsStagesAndFlagsAreFoundByNumberAndName) {
+  struct Level {
+    int level;
+    int stage;
+    int inStage;
+  };
+  for (const Level& l : {Level{1, 1, 1}, Level{18, 1, 18}, Level{19, 2, 1}, Level{36, 2, 18},
+                         Level{37, 3, 1}, Level{55, 4, 1}, Level{72, 4, 18}}) {
+    EXPECT_EQ(vimbrel::stageOfLevel(l.level), l.stage) << l.level;
+    EXPECT_EQ(vimbrel::inStageNumber(l.level), l.inStage) << l.level;
+    EXPECT_EQ(SaveTable().level(l.level).number, l.inStage) << l.level;
+  }
+  EXPECT_EQ(vimbrel::levelKey(72), "level72");
+
+  SaveTable table;
+  EXPECT_THROW(table.level(0), std::out_of_range);
+  EXPECT_THROW(table.level(73), std::out_of_range);
+  EXPECT_THROW(table.stageUnlocked(5), std::out_of_range);
+  EXPECT_THROW(table.achievement("level36"), std::out_of_range);
+
+  table.achievement("gainLives") = true;
+  EXPECT_TRUE(table.achievementAt(8));
+  EXPECT_EQ(vimbrel::kAchievementNames[8], "gainLives");
+  EXPECT_EQ(table.toJson()["achievements"]["gainLives"], true);
+}
+
+}  // namespace
