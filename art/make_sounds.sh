@@ -101,7 +101,7 @@ voice() {
   if [ $pos -lt 64 ]; then rest "$TMP/$name.$i.wav" $(( (64 - pos) * E )); files+=("$TMP/$name.$i.wav"); fi
   SX "${files[@]}" "$TMP/$name.wav"
 }
-arp_note()    { note "$1" "$2" 2.4 0.002 0.05 pluck "$(hz "$3")" 0 0 60 30 80; }
+arp_note()    { note "$1" "$2" 2.4 0.002 0.05 pluck "$(hz "$3")" 0 0 60 30 80 lowpass 3500; }
 melody_note() { note "$1" "$2" 5 0.04 0.15 triangle "$(hz "$3")" lowpass 1800; }
 bass_note()   { note "$1" "$2" 4 0.01 0.12 triangle "$(hz "$3")" lowpass 600; }
 pad_note() { # a whole chord: four sines mixed to one channel
@@ -167,8 +167,8 @@ make_startgame() { # three bell notes rising, C6 E6 G6, 60 ms apart
 }
 
 make_personHit() { # a soft pop: a quick falling sine blip with a touch of filtered noise
-  SX -r $SR -c 1 -n "${F[@]}" "$TMP/blip.wav" synth 0.14 sine 620/170 fade l 0.002 0.3 0.3 trim 0 0.14 fade h 0 0.14 0.04
-  SX -r $SR -c 1 -n "${F[@]}" "$TMP/puff.wav" synth 0.05 pinknoise lowpass 1500 fade l 0.001 0.05 0.05
+  SX -r $SR -c 1 -n "${F[@]}" "$TMP/blip.wav" synth 0.14 sine 620/170 fade l 0 0.3 0.3 trim 0 0.14 fade h 0.004 0.14 0.04
+  SX -r $SR -c 1 -n "${F[@]}" "$TMP/puff.wav" synth 0.05 pinknoise lowpass 1000 fade l 0 0.05 0.05 fade h 0.003 0.05 0
   SX -m -v 0.8 "$TMP/blip.wav" -v 0.25 "$TMP/puff.wav" "$TMP/pop.wav" pad 0 0.03
   PEAK=-6 to_mp3 "$TMP/pop.wav" "$OUT/personHit.mp3" m $CUE_KBPS
 }
@@ -185,7 +185,8 @@ make_explosion() { # a low falling thump and a brown-noise rumble that dies away
 make_spring() { # boing: a tone whose pitch wobbles about 12 times a second, dying down
   SX -r $SR -c 1 -n "${F[@]}" "$TMP/boing1.wav" synth 0.7 sine 200
   SX -r $SR -c 1 -n "${F[@]}" "$TMP/boing2.wav" synth 0.7 sine 400
-  SX -m -v 0.2 "$TMP/boing1.wav" -v 0.06 "$TMP/boing2.wav" "$TMP/boing3.wav"
+  # a 20 ms onset before the bend keeps the bend from making a click
+  SX -m -v 0.2 "$TMP/boing1.wav" -v 0.06 "$TMP/boing2.wav" "$TMP/boing3.wav" fade h 0.02 0.7 0.05
   SX "$TMP/boing3.wav" "$TMP/boing.wav" \
     bend -f 80 -o 32 0,700,0.03 0,-900,0.05 0,700,0.05 0,-600,0.05 0,450,0.05 0,-350,0.05 0,250,0.05 0,-180,0.05 0,120,0.05 \
     fade l 0.004 1.6 1.6 trim 0 0.6 fade h 0.004 0.6 0.2

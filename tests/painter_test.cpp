@@ -8,6 +8,7 @@
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -232,8 +233,9 @@ TEST_F(PainterTest, FillTintsAWhiteImage) {
   };
   for (const Case& c : {Case{{1, 1, 1, 1}, kWhite}, Case{{0, 0, 0, 1}, kBlack}, Case{{1, 0, 0, 1}, kRed}}) {
     scene.clear();
-    display.newImage(scene, "assets/white.png", 100, 100).setPosition(240, 180);
-    scene.children().back()->setFillColor(c.fill);
+    engine::Image& image = display.newImage(scene, "assets/white.png", 100, 100);
+    image.setPosition(240, 180);
+    image.setFillColor(c.fill);
     expectProbes(shot(), {{480, 360, c.expected}, {480 + 110, 360, kYellow}});
   }
 }
@@ -328,7 +330,7 @@ TEST_F(PainterTest, ImageUsesTheVariantForTheScale) {
 
 TEST_F(PainterTest, MissingOrDamagedImageDrawsAPlaceholderAndSaysWhich) {
   { std::ofstream(folder / "assets/damaged.png") << "not a picture"; }
-  for (const std::string path : {"assets/none.png", "assets/damaged.png"}) {
+  for (const char* path : {"assets/none.png", "assets/damaged.png"}) {
     scene.clear();
     engine::Image& image = display.newImage(scene, path, 100, 100);
     image.setPosition(240, 180);

@@ -134,3 +134,16 @@ TEST(Startup, BadCommandLinesStopWithStatusTwoAndAMessage) {
     EXPECT_NE(output.find(c.message), std::string::npos) << c.arguments << " said: " << output;
   }
 }
+
+TEST(Startup, StoreThatIsNoDatabaseIsKeptAsideAndTheGameStarts) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "data");
+  std::ofstream(dir / "data" / "preferences.sqlite3") << "this is not a database, but it is the player's";
+
+  ASSERT_EQ(runGame(run150Frames(dir)), 0);
+  EXPECT_EQ(readFile(dir / "data" / "preferences.sqlite3.damaged"), "this is not a database, but it is the player's");
+  EXPECT_TRUE(storedValue(dir / "data", "saveTableFile"));
+  const auto events = readTrace(dir / "trace");
+  EXPECT_FALSE(ofType(events, "error").empty());
+  EXPECT_EQ(ofType(events, "scene").back()["name"], "mainMenu");
+}

@@ -82,7 +82,24 @@ bool Engine::start(std::string* error) {
   audio_->open(options_.headless);
 
   std::string storeError;
-  preferences_ = PreferenceStore::open(folders_.document("preferences.sqlite3"), trace_, &storeError);
+  const auto storeFile = folders_.document("preferences.sqlite3");
+  preferences_ = PreferenceStore::open(storeFile, trace_, &storeError);
+  if (!preferences_ && std::filesystem::is_regular_file(storeFile, ec)) {
+    // A file that is no preference database is kept aside, never destroyed,
+    // and the game starts afresh beside it.
+    auto aside = storeFile;
+    aside += ".damaged";
+    for (int n = 2; std::filesystem::exists(aside, ec); ++n) {
+      aside = storeFile;
+      aside += ".damaged." + std::to_string(n);
+    }
+    std::filesystem::rename(storeFile, aside, ec);
+    if (!ec) {
+      trace_.error("the preference store could not be read (" + storeError + "); kept it as " +
+                   aside.filename().string() + " and started a new one");
+      preferences_ = PreferenceStore::open(storeFile, trace_, &storeError);
+    }
+  }
   if (!preferences_) {
     *error = "cannot open the preference store: " + storeError;
     return false;
