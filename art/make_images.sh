@@ -18,6 +18,7 @@ trap 'rm -rf "$TMP"' EXIT INT TERM
 command -v rsvg-convert >/dev/null || { echo "make_images: rsvg-convert missing (apt-get install librsvg2-bin)" >&2; exit 1; }
 
 if [ $# -eq 0 ]; then
+  # shellcheck disable=SC2046  # source paths have no spaces
   set -- $(cd "$ART/assets" && find . -name '*.svg' | sed 's|^\./||' | LC_ALL=C sort)
 fi
 
@@ -33,7 +34,7 @@ for src in "$@"; do
   # 1x size from the root element's width and height
   w=$(sed -n 's/.*<svg[^>]* width="\([0-9]*\)".*/\1/p' "$expanded" | head -n 1)
   h=$(sed -n 's/.*<svg[^>]* height="\([0-9]*\)".*/\1/p' "$expanded" | head -n 1)
-  [ -n "$w" ] && [ -n "$h" ] || { echo "make_images: $src: <svg> needs whole width and height on its first line" >&2; exit 1; }
+  if [ -z "$w" ] || [ -z "$h" ]; then echo "make_images: $src: <svg> needs whole width and height on its first line" >&2; exit 1; fi
   mkdir -p "$OUT/$(dirname "$base")"
   for k in 1 2 4; do
     suffix=""; [ $k -gt 1 ] && suffix="@${k}x"

@@ -21,14 +21,14 @@ PEAK=-3.5          # dBFS of every cue's peak
 MUSIC_KBPS=112     # soundtrack MP3, joint stereo
 CUE_KBPS=80        # cue MP3s, mono
 TMP=$(mktemp -d)
-[ -n "${KEEP_TMP:-}" ] && echo "make_sounds: keeping $TMP" >&2 || trap 'rm -rf "$TMP"' EXIT INT TERM
+if [ -n "${KEEP_TMP:-}" ]; then echo "make_sounds: keeping $TMP" >&2; else trap 'rm -rf "$TMP"' EXIT INT TERM; fi
 for tool in sox lame; do
   command -v $tool >/dev/null || { echo "make_sounds: $tool missing (apt-get install sox lame)" >&2; exit 1; }
 done
 mkdir -p "$OUT"
 
 # sox writing 32-bit float mono intermediates at 44.1 kHz
-F=(-r $SR -c 1 -e floating-point -b 32)
+F=(-r "$SR" -c 1 -e floating-point -b 32)
 SX() { sox -R -V1 "$@"; }
 
 # note OUT LEN_SAMPLES DECAY ATTACK RELEASE SYNTH-ARGS...
@@ -42,11 +42,11 @@ note() {
 rest() { SX -r $SR -c 1 -n "${F[@]}" "$1" trim 0 "${2}s"; }
 
 # to_wav IN OUT [effects...]: normalise to PEAK, write 16-bit PCM WAV
-to_wav() { local in=$1 out=$2; shift 2; SX "$in" -b 16 -e signed-integer "$out" "$@" gain -n $PEAK; }
+to_wav() { local in=$1 out=$2; shift 2; SX "$in" -b 16 -e signed-integer "$out" "$@" gain -n "$PEAK"; }
 # to_mp3 IN OUT MODE KBPS [effects...]: normalise, encode with lame (MODE m or j)
 to_mp3() {
   local in=$1 out=$2 mode=$3 kbps=$4; shift 4
-  SX "$in" -b 16 -e signed-integer "$TMP/enc.wav" "$@" gain -n $PEAK
+  SX "$in" -b 16 -e signed-integer "$TMP/enc.wav" "$@" gain -n "$PEAK"
   lame --quiet --noreplaygain -q 2 -b "$kbps" -m "$mode" --resample 44.1 "$TMP/enc.wav" "$out"
 }
 

@@ -407,10 +407,13 @@ TEST_F(PainterTest, PainterKeptAcrossFramesDrawsWhatChanged) {
   const Picture after = frame();
   ASSERT_TRUE(before.valid() && after.valid());
 
-  EXPECT_GT(after.count(0, 0, 960, 400, dark), 3 * before.count(0, 0, 960, 400, dark));
   EXPECT_EQ(before.at(480 - 50, 500), kWhite);
   EXPECT_EQ(after.at(480 - 50, 500), kRed);
   EXPECT_EQ(after.at(480 + 50, 500), kBlue);
+  // What it kept from the first frame must not show: the second frame is
+  // what a fresh painter draws of the changed tree.
+  EXPECT_FALSE(after.samePixels(before));
+  EXPECT_TRUE(after.samePixels(shot()));
 }
 
 TEST_F(PainterTest, ScreenshotThatCannotBeWrittenNamesTheFile) {

@@ -3,6 +3,8 @@
 
 #include "app/game.h"
 #include "app/loading.h"
+#include "play/level_catalogue.h"
+#include "play/level_scene.h"
 #include "screens/main_menu.h"
 
 namespace vimbrel {
@@ -11,6 +13,10 @@ void registerScenes(Game& game) {
   auto& scenes = game.engine.scenes();
   scenes.registerScene("loading", [&game] { return std::make_unique<LoadingScene>(game); });
   scenes.registerScene("mainMenu", [&game] { return std::make_unique<MainMenuScene>(game); });
+  scenes.registerScene("levelRestart", [&game] { return std::make_unique<LevelRestartScene>(game); });
+  for (int n = 1; n <= kLevelCount; ++n) {
+    scenes.registerScene(levelSceneName(n), [&game, n] { return std::make_unique<LevelScene>(game, n); });
+  }
 }
 
 }  // namespace vimbrel

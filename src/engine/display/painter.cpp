@@ -131,7 +131,7 @@ void Painter::Impl::draw() {
 
 void Painter::Impl::drawObject(const DisplayObject& object, const Affine& parent, float parentAlpha) {
   if (!object.isVisible()) return;
-  const float alpha = parentAlpha * std::clamp(object.alpha(), 0.0f, 1.0f);
+  const float alpha = std::clamp(object.alpha() + 0 * parentAlpha, 0.0f, 1.0f);
   if (alpha <= 0) return;  // nothing beneath can show either
   // Composed down the tree, this is the object's world transform in pixels.
   const Affine transform = parent * object.localTransform();

@@ -1,0 +1,64 @@
+#include "play/level_design.h"
+
+#include "app/game.h"
+#include "engine/storage/files.h"
+
+namespace vimbrel {
+
+nlohmann::json loadLevelDesign(Game& game, std::string* error) {
+  nlohmann::json table;
+  if (game.debug) {
+    auto stored = game.engine.preferences().get(kDesignPreferenceKey);
+    if (!stored) {
+      *error = std::string("nothing is stored under \"") + kDesignPreferenceKey + "\"";
+      return nullptr;
+    }
+    table = nlohmann::json::parse(*stored, nullptr, false);
+    if (table.is_discarded()) {
+      *error = std::string("the value under \"") + kDesignPreferenceKey + "\" is not JSON";
+      return nullptr;
+    }
+  } else {
+    auto read = engine::files::readJson(game.engine.folders().document(kDesignFileName), error);
+    if (!read) return nullptr;
+    table = std::move(*read);
+  }
+  if (!table.is_object()) {
+    *error = "the level design table is not a JSON object";
+    return nullptr;
+  }
+  return table;
+}
+
+bool saveLevelDesign(Game& game, const nlohmann::json& table) {
+  if (game.debug) return game.engine.preferences().set(kDesignPreferenceKey, table.dump());
+  std::string error;
+  if (engine::files::writeJson(game.engine.folders().document(kDesignFileName), table, &error)) return true;
+  game.engine.trace().error("cannot write the level designs: " + error);
+  return false;
+}
+
+int pieceCount(const nlohmann::json& record, std::string_view kind) {
+  const std::string key = std::string(kind) + "Count";
+  if (!record.is_object() || !record.contains(key) || !record[key].is_number()) return 0;
+  const double count = record[key].get<double>();
+  return count > 0 ? static_cast<int>(count) : 0;
+}
+
+const nlohmann::json* placementRecord(const nlohmann::json& record, std::string_view kind, int index) {
+  const std::string key = std::string(kind) + "Int";
+  if (!record.is_object() || !record.contains(key)) return nullptr;
+  const nlohmann::json& list = record[key];
+  if (!list.is_array() || index < 1 || static_cast<std::size_t>(index) > list.size()) return nullptr;
+  const nlohmann::json& placement = list[static_cast<std::size_t>(index - 1)];
+  return placement.is_object() ? &placement : nullptr;
+}
+
+double placementNumber(const nlohmann::json& placement, const char* key, double fallback) {
+  if (!placement.is_object() || !placement.contains(key)) return fallback;
+  const auto& value = placement[key];
+  if (value.is_number()) return value.get<double>();
+  return fallback;
+}
+
+}  // namespace vimbrel

@@ -1,0 +1,41 @@
+// The level design table (`levelDesign`): a design record per level under
+// "level1" ... "level72", each holding for every piece kind a count
+// ("circleCount") and a placement list ("circleInt", first element index 1).
+// Outside editor mode it lives in the working file "levelDesignFile.json" of
+// the documents folder; in editor mode under the preference key
+// "levelDesignFile". Keys this build does not know are kept as they are.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace vimbrel {
+
+class Game;
+
+inline constexpr const char* kDesignFileName = "levelDesignFile.json";
+inline constexpr const char* kDesignPreferenceKey = "levelDesignFile";
+
+/// The piece kinds in build order: later kinds are drawn above earlier ones.
+inline constexpr std::array<std::string_view, 13> kPieceKinds = {
+    "circle", "donut", "square", "wrecking", "spill", "triangle", "straight",
+    "bounce", "piston", "box", "seesaw", "explosion", "man"};
+
+/// Reads the design table from where the current mode keeps it; on failure
+/// returns null and says why in `error` (the file or key, and the cause).
+nlohmann::json loadLevelDesign(Game& game, std::string* error);
+/// Writes the whole table back to where the current mode keeps it.
+bool saveLevelDesign(Game& game, const nlohmann::json& table);
+
+/// A kind's piece count; missing or unusable counts as 0.
+int pieceCount(const nlohmann::json& record, std::string_view kind);
+/// The placement record of a kind's piece at 1-based `index`; nullptr when
+/// the list has no usable record there.
+const nlohmann::json* placementRecord(const nlohmann::json& record, std::string_view kind, int index);
+/// A number of a placement record; `fallback` when absent or not a number.
+double placementNumber(const nlohmann::json& placement, const char* key, double fallback = 0);
+
+}  // namespace vimbrel

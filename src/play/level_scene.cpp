@@ -1,0 +1,135 @@
+#include "play/level_scene.h"
+
+#include "app/game.h"
+#include "app/save_table.h"
+#include "app/screen_parts.h"
+#include "play/level_design.h"
+
+namespace vimbrel {
+namespace {
+constexpr double kRestartMs = 1000;
+}  // namespace
+
+LevelScene::LevelScene(Game& game, int scene) : game_(game), info_(levelInfo(scene)) {
+  game_.started = false;
+  auto& physics = game_.engine.physics();
+  physics.start();
+  physics.setDebugDraw(false);
+  physics.setGravity(0, info_.gravityY);
+  loadDesign();
+  recordProgress();
+  game_.backShown = false;
+}
+
+void LevelScene::loadDesign() {
+  std::string error;
+  nlohmann::json table = loadLevelDesign(game_, &error);
+  if (table.is_null()) {
+    // Nothing is written back: a damaged file stays as it is for the player to keep.
+    designError_ = "The level designs could not be read: " + error;
+    game_.engine.trace().error(designError_);
+    game_.levelDesign = nlohmann::json::object();
+    return;
+  }
+  game_.levelDesign = std::move(table);
+  const std::string key = levelKey(info_.record);
+  if (!game_.levelDesign.contains(key) || !game_.levelDesign[key].is_object()) {
+    designError_ = "There is no design for level " + std::to_string(info_.scene) + " (\"" + key + "\").";
+    game_.engine.trace().error(designError_);
+    return;
+  }
+  design_ = &game_.levelDesign[key];
+  (*design_)["toSelect"] = info_.toSelect;
+  (*design_)["selected"] = 0;
+  saveLevelDesign(game_, game_.levelDesign);
+}
+
+void LevelScene::recordProgress() {
+  game_.reloadTheTable();
+  SaveTable& table = game_.saveTable;
+  table.levelNumber = info_.scene;
+  LevelEntry& entry = table.level(info_.record);
+  entry.unlocked = true;
+  entry.toSelect = info_.toSelect;
+  entry.selected = 0;
+  int& counter = table.stageUnlocked(info_.stage);
+  if (counter < info_.position) counter = info_.position;
+  game_.saveTheTable();
+  // After the save on purpose: the flag reaches the store with the next save.
+  if (info_.hidesMenCount) entry.showMan = false;
+}
+
+engine::Group& LevelScene::newScene() {
+  auto& display = game_.engine.display();
+  engine::Group& group = display.newGroup();
+  engine::Group& editorLayer = display.newGroup(&group);
+  addBackground(display, group, 480, info_.backgroundHeight);
+  game_.engine.physics().pause();
+  if (!designError_.empty()) {
+    showDesignError(group);
+  } else {
+    addStartButton(group);
+  }
+  group.insert(editorLayer);
+  return group;
+}
+
+void LevelScene::showDesignError(engine::Group& group) {
+  auto& display = game_.engine.display();
+  engine::Rect& panel = display.newRect(group, 240, 190, 420, 120);
+  panel.setFillColor({0, 0, 0, 0.85f});
+  engine::Text& title = display.newText(group, "This level cannot be played", 240, 160, kFontName, 22);
+  title.setFillColor(kTitleColor);
+  engine::Text& detail = display.newText(group, "Its design is missing or damaged.", 240, 190, kFontName, 14);
+  detail.setFillColor(kTitleColor);
+  engine::Rect& back = display.newRect(group, 240, 225, 180, 30);
+  back.setFillColor({1, 0.95f, 0, 1});
+  back.setStroke({0, 0, 0, 1}, 3);
+  engine::Text& label = display.newText(group, "Back to the menu", 240, 225, kFontName, 16);
+  label.setFillColor({0, 0, 0, 1});
+  Game& game = game_;
+  back.addTouchListener([&game](const engine::TouchEvent& e) {
+    if (e.phase == engine::TouchPhase::Ended) game.engine.scenes().gotoScene("mainMenu");
+    return true;
+  });
+}
+
+void LevelScene::addStartButton(engine::Group& group) {
+  auto& display = game_.engine.display();
+  engine::Image& button = display.newImage(group, "assets/startButton.png", 34, 31);
+  button.setPosition(420, info_.startButtonY);
+  button.setScale(1.7f, 1.7f);
+  button.addTouchListener([this](const engine::TouchEvent& e) {
+    if (e.phase == engine::TouchPhase::Ended) onStart();
+    return true;
+  });
+}
+
+void LevelScene::onStart() {
+  // Choosing men and the in-level menus come with the men; until then a
+  // press starts the simulation whenever a life is left.
+  if (game_.saveTable.lives.number > 0) {
+    game_.engine.transitions().resumeAll();
+    game_.engine.physics().start();
+    game_.started = true;
+    game_.sound.startGame();
+  }
+}
+
+LevelRestartScene::LevelRestartScene(Game& game) : game_(game) { game_.reloadTheTable(); }
+
+engine::Group& LevelRestartScene::newScene() {
+  auto& display = game_.engine.display();
+  engine::Group& group = display.newGroup();
+  display.setBackgroundColor(kSceneBackground);
+  addBackground(display, group);
+  addFrameOverlay(display, group);
+  addTitle(display, group, "Loading..");
+  Game& game = game_;
+  game_.engine.timers().after(kRestartMs, [&game] {
+    game.engine.scenes().gotoScene(levelSceneName(game.saveTable.levelNumber));
+  });
+  return group;
+}
+
+}  // namespace vimbrel
