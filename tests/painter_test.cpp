@@ -4,8 +4,8 @@
 // pixels. Everything is drawn by the software renderer, with no window.
 #include "engine/display/painter.h"
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
+#include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -383,28 +383,44 @@ TEST_F(PainterTest, SameTreeGivesTheSamePixels) {
   EXPECT_GT(first.count(0, 0, first.width(), first.height(), [](const Rgba& c) { return c != kYellow; }), 1000);
 }
 
+// A window keeps one painter, with its caches, for the whole run; this one
+// draws into memory so the frames can be read back.
+class KeptPainter {
+ public:
+  explicit KeptPainter(engine::Display& display)
+      : target_(SDL_CreateRGBSurfaceWithFormat(0, display.pixelWidth(), display.pixelHeight(), 32,
+                                               SDL_PIXELFORMAT_ARGB8888)),
+        renderer_(target_ ? SDL_CreateSoftwareRenderer(target_.get()) : nullptr, SDL_DestroyRenderer),
+        painter_(renderer_ ? std::make_unique<engine::Painter>(renderer_.get(), display) : nullptr) {}
+
+  bool ready() const { return painter_ != nullptr; }
+  void draw() {
+    painter_->draw();
+    SDL_RenderFlush(renderer_.get());
+  }
+  Picture frame() {
+    draw();
+    return Picture(target_.get());
+  }
+
+ private:
+  Surface target_;
+  std::unique_ptr<SDL_Renderer, void (*)(SDL_Renderer*)> renderer_;
+  std::unique_ptr<engine::Painter> painter_;
+};
+
 TEST_F(PainterTest, PainterKeptAcrossFramesDrawsWhatChanged) {
-  // A window keeps one painter, with its caches, for the whole run.
-  Surface target(SDL_CreateRGBSurfaceWithFormat(0, 960, 720, 32, SDL_PIXELFORMAT_ARGB8888));
-  ASSERT_TRUE(target);
-  std::unique_ptr<SDL_Renderer, void (*)(SDL_Renderer*)> renderer(SDL_CreateSoftwareRenderer(target.get()),
-                                                                 SDL_DestroyRenderer);
-  ASSERT_TRUE(renderer) << SDL_GetError();
   engine::Text& text = display.newText(scene, "I", 240, 100, "Arial-BoldMT", 40);
   text.setFillColor({0, 0, 0, 1});
   engine::Image& image = display.newImage(scene, "assets/white.png", 100, 50);
   image.setPosition(240, 250);
+  KeptPainter painter(display);
+  ASSERT_TRUE(painter.ready()) << SDL_GetError();
 
-  engine::Painter painter(renderer.get(), display);
-  auto frame = [&] {
-    painter.draw();
-    SDL_RenderFlush(renderer.get());
-    return Picture(target.get());
-  };
-  const Picture before = frame();
+  const Picture before = painter.frame();
   text.setText("WWWWWW");
   image.setImage("assets/halves.png");
-  const Picture after = frame();
+  const Picture after = painter.frame();
   ASSERT_TRUE(before.valid() && after.valid());
 
   EXPECT_EQ(before.at(480 - 50, 500), kWhite);
@@ -414,6 +430,32 @@ TEST_F(PainterTest, PainterKeptAcrossFramesDrawsWhatChanged) {
   // what a fresh painter draws of the changed tree.
   EXPECT_FALSE(after.samePixels(before));
   EXPECT_TRUE(after.samePixels(shot()));
+}
+
+TEST_F(PainterTest, TextCacheStaysRightPastItsBound) {
+  display.setViewport(480, 360);
+  KeptPainter painter(display);
+  ASSERT_TRUE(painter.ready()) << SDL_GetError();
+
+  // More texts on one screen than the cache keeps between frames.
+  engine::Group& crowd = display.newGroup(&scene);
+  for (int i = 0; i < 400; ++i) {
+    display.newText(crowd, std::to_string(i), 12.0f + (i % 20) * 24, 9.0f + (i / 20) * 18, "Arial-BoldMT", 10)
+        .setFillColor({0, 0, 0, 1});
+  }
+  EXPECT_TRUE(painter.frame().samePixels(shot()));
+  EXPECT_TRUE(painter.frame().samePixels(shot()));
+
+  // Then one counter changing every frame, and back to a text long gone from the cache.
+  crowd.removeSelf();
+  engine::Text& counter = display.newText(scene, "0", 240, 180, "Arial-BoldMT", 30);
+  counter.setFillColor({0, 0, 0, 1});
+  for (int i = 0; i < 400; ++i) {
+    counter.setText(std::to_string(i));
+    painter.draw();
+  }
+  counter.setText("7");
+  EXPECT_TRUE(painter.frame().samePixels(shot()));
 }
 
 TEST_F(PainterTest, ScreenshotThatCannotBeWrittenNamesTheFile) {

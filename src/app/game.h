@@ -4,11 +4,16 @@
 // Depends on: engine, the game's modules.
 #pragma once
 
+#include <random>
+
 #include <nlohmann/json.hpp>
 
 #include "app/save_table.h"
 #include "app/sound.h"
 #include "engine/runtime/engine.h"
+#include "editor/add_debug_menu.h"
+#include "play/add_menu.h"
+#include "play/add_object.h"
 #include "services/ultimate_interactions.h"
 
 namespace vimbrel {
@@ -35,9 +40,22 @@ class Game final {
   bool backShown = true;
   bool GCLoggedIn = false;
   engine::Handle<engine::DisplayObject> banner;
+  engine::Handle<engine::Text> livesText;  // the lives count on screen
+  // The men of the level being played: reset whenever a man is built.
+  int numberInt = 0;         // men chosen now
+  int collidedNumber = 1;    // the choice number whose strike is due next
+  int correctlySelected = 0; // chosen men struck in their turn
+  bool lost = false;
+  bool win = false;
+  /// The level's random numbers, seeded when the level is built, so the same
+  /// forecast always gives the same outcome.
+  std::mt19937 random;
 
   // The modules, loaded once per run.
   Sound sound;
+  AddMenu addMenu;
+  AddObject addObject;
+  AddDebugMenu addDebugMenu;
   UltimateInteractions ultimateInteractions;
 
   /// Program entry: the globals, the background colour, the progress record,

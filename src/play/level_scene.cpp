@@ -63,13 +63,23 @@ engine::Group& LevelScene::newScene() {
   auto& display = game_.engine.display();
   engine::Group& group = display.newGroup();
   engine::Group& editorLayer = display.newGroup(&group);
+  game_.addMenu.paused = false;
+  game_.random.seed(static_cast<unsigned>(info_.scene));
   addBackground(display, group, 480, info_.backgroundHeight);
   game_.engine.physics().pause();
-  if (!designError_.empty()) {
-    showDesignError(group);
+  game_.addObject.walls(group);
+  LevelEntry& entry = game_.saveTable.level(info_.record);
+  game_.addMenu.pauseMenu(group);
+  game_.addMenu.addMan(group, {entry.toSelect, entry.selected, entry.showMan});
+  game_.addMenu.addLives(group);
+  game_.addMenu.addAdjustments(group);
+  if (design_) {
+    game_.addDebugMenu.addInspector(group, editorLayer, *design_, &entry);
   } else {
-    addStartButton(group);
+    showDesignError(group);
   }
+  game_.addObject.manTouched = false;
+  if (design_) addStartButton(group);
   group.insert(editorLayer);
   return group;
 }
@@ -99,6 +109,7 @@ void LevelScene::addStartButton(engine::Group& group) {
   engine::Image& button = display.newImage(group, "assets/startButton.png", 34, 31);
   button.setPosition(420, info_.startButtonY);
   button.setScale(1.7f, 1.7f);
+  group_ = group.groupHandle();
   button.addTouchListener([this](const engine::TouchEvent& e) {
     if (e.phase == engine::TouchPhase::Ended) onStart();
     return true;
@@ -106,13 +117,14 @@ void LevelScene::addStartButton(engine::Group& group) {
 }
 
 void LevelScene::onStart() {
-  // Choosing men and the in-level menus come with the men; until then a
-  // press starts the simulation whenever a life is left.
-  if (game_.saveTable.lives.number > 0) {
-    game_.engine.transitions().resumeAll();
+  if (game_.addObject.manTouched && !game_.addMenu.paused && game_.saveTable.lives.number > 0) {
+    game_.engine.transitions().resumeAll();  // the pistons' strokes wait on this
     game_.engine.physics().start();
     game_.started = true;
     game_.sound.startGame();
+  }
+  if (game_.saveTable.lives.number <= 0) {
+    if (engine::Group* group = group_.get()) game_.addMenu.addIAPMenu(*group);
   }
 }
 

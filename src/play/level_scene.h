@@ -35,6 +35,7 @@ class LevelScene final : public engine::Scene {
   LevelInfo info_;
   std::string designError_;
   nlohmann::json* design_ = nullptr;  // the level's record inside game.levelDesign
+  engine::Handle<engine::Group> group_;
 };
 
 /// The scene "levelRestart": "Loading.." for 1000 ms, then the level again.

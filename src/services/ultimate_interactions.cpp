@@ -8,4 +8,6 @@ void UltimateInteractions::addAds(const std::string& /*kind*/) {}
 
 void UltimateInteractions::addPushNotifications() {}
 
+void UltimateInteractions::addSocial(int /*levelNumber*/, bool /*askForHelp*/) {}
+
 }  // namespace vimbrel

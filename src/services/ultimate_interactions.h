@@ -1,8 +1,8 @@
 // The module `ultimateInteractions`: purchases, advertisements, achievements,
 // sharing and push notifications. The outside services it talks to are
 // sandboxes in this build.
-// Not built yet: checkAcheivements, addAds and addPushNotifications exist so
-// that start-up calls them in their places, and do nothing so far.
+// Not built yet: checkAcheivements, addAds, addPushNotifications and addSocial
+// exist so that the game calls them in their places, and do nothing so far.
 #pragma once
 
 #include <string>
@@ -23,6 +23,8 @@ class UltimateInteractions final {
   void addAds(const std::string& kind);
   /// Registers for push notifications (not built yet: does nothing).
   void addPushNotifications();
+  /// Shares a level on Facebook, asking for help after a failure (not built yet: does nothing).
+  void addSocial(int levelNumber, bool askForHelp);
 
  private:
   [[maybe_unused]] Game& game_;

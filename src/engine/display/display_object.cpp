@@ -161,7 +161,15 @@ void Group::markRemoved() {
   DisplayObject::markRemoved();
 }
 
+bool Group::clipContains(Point world) const {
+  if (!clip_) return true;
+  const Point p = worldTransform().inverse().apply(world);
+  return p.x >= clip_->left && p.x <= clip_->left + clip_->width && p.y >= clip_->top &&
+         p.y <= clip_->top + clip_->height;
+}
+
 bool Group::hitTest(Point world) const {
+  if (!clipContains(world)) return false;
   for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
     if ((*it)->isVisible() && (*it)->hitTest(world)) return true;
   }

@@ -8,6 +8,7 @@
 #include <any>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,11 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   std::any userData_;
 };
 
+/// A rectangle in a group's own frame: its left and top edge and its size.
+struct ClipRect {
+  float left = 0, top = 0, width = 0, height = 0;
+};
+
 class Group final : public DisplayObject {
  public:
   Group() : DisplayObject(Kind::Group) {}
@@ -138,8 +144,14 @@ class Group final : public DisplayObject {
   void clear();
   const std::vector<std::shared_ptr<DisplayObject>>& children() const { return children_; }
   std::size_t numChildren() const { return children_.size(); }
-  /// A group is hit where any visible child is hit.
+  /// A group is hit where any visible child is hit (inside its clip).
   bool hitTest(Point world) const override;
+  /// Children are drawn and touched only inside this rectangle (a scroll
+  /// view's window); none by default.
+  void setClip(std::optional<ClipRect> clip) { clip_ = clip; }
+  const std::optional<ClipRect>& clip() const { return clip_; }
+  /// Whether a point in content units lies inside the clip; always without one.
+  bool clipContains(Point world) const;
 
   Handle<Group> groupHandle() { return Handle<Group>(std::static_pointer_cast<Group>(shared_from_this())); }
 
@@ -153,6 +165,7 @@ class Group final : public DisplayObject {
 
  private:
   std::vector<std::shared_ptr<DisplayObject>> children_;
+  std::optional<ClipRect> clip_;
 };
 
 class Image final : public DisplayObject {

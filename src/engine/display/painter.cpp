@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -77,6 +78,7 @@ struct Painter::Impl {
 
   void draw();
   void drawObject(const DisplayObject& object, const Affine& parent, float parentAlpha);
+  void drawGroup(const Group& group, const Affine& transform, float alpha);
   void drawImage(const Image& image, const Affine& transform, float alpha);
   void drawRect(const Rect& rect, const Affine& transform, float alpha);
   void drawText(const Text& text, const Affine& transform, float alpha);
@@ -102,6 +104,8 @@ struct Painter::Impl {
   std::unordered_map<std::string, CachedText> texts;
   std::list<std::string> textsByUse;
   std::uint64_t frame = 0;
+  // The clip of the innermost clipping group being drawn, in pixels.
+  std::optional<SDL_Rect> clip;
 };
 
 Painter::Painter(SDL_Renderer* renderer, Display& display) : impl_(std::make_unique<Impl>(renderer, display)) {}
@@ -114,6 +118,7 @@ void Painter::Impl::draw() {
   ++frame;
   SDL_RenderSetViewport(renderer, nullptr);
   SDL_RenderSetClipRect(renderer, nullptr);
+  clip.reset();
   // Untextured geometry blends with the renderer's mode; textures carry their own.
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
   const Color& background = display.backgroundColor();
@@ -131,17 +136,45 @@ void Painter::Impl::draw() {
 
 void Painter::Impl::drawObject(const DisplayObject& object, const Affine& parent, float parentAlpha) {
   if (!object.isVisible()) return;
-  const float alpha = std::clamp(object.alpha() + 0 * parentAlpha, 0.0f, 1.0f);
+  const float alpha = parentAlpha * std::clamp(object.alpha(), 0.0f, 1.0f);
   if (alpha <= 0) return;  // nothing beneath can show either
   // Composed down the tree, this is the object's world transform in pixels.
   const Affine transform = parent * object.localTransform();
   switch (object.kind()) {
     case DisplayObject::Kind::Group:
-      for (const auto& child : static_cast<const Group&>(object).children()) drawObject(*child, transform, alpha);
+      drawGroup(static_cast<const Group&>(object), transform, alpha);
       break;
     case DisplayObject::Kind::Image: drawImage(static_cast<const Image&>(object), transform, alpha); break;
     case DisplayObject::Kind::Rect: drawRect(static_cast<const Rect&>(object), transform, alpha); break;
     case DisplayObject::Kind::Text: drawText(static_cast<const Text&>(object), transform, alpha); break;
+  }
+}
+
+void Painter::Impl::drawGroup(const Group& group, const Affine& transform, float alpha) {
+  const std::optional<SDL_Rect> outer = clip;
+  if (const auto& c = group.clip()) {
+    // SDL clips to an upright rectangle of whole pixels: a turned group
+    // clips to the upright box around its turned clip.
+    const auto local = corners(Box{c->left, c->top, c->left + c->width, c->top + c->height});
+    Point low = transform.apply(local[0]), high = low;
+    for (const Point& corner : local) {
+      const Point p = transform.apply(corner);
+      low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+      high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+    }
+    const int left = static_cast<int>(std::lround(low.x));
+    const int top = static_cast<int>(std::lround(low.y));
+    SDL_Rect inside{left, top, static_cast<int>(std::lround(high.x)) - left,
+                    static_cast<int>(std::lround(high.y)) - top};
+    if (outer && !SDL_IntersectRect(&*outer, &inside, &inside)) return;
+    if (inside.w <= 0 || inside.h <= 0) return;  // nothing of the group can show
+    clip = inside;
+    SDL_RenderSetClipRect(renderer, &*clip);
+  }
+  for (const auto& child : group.children()) drawObject(*child, transform, alpha);
+  if (group.clip()) {
+    clip = outer;
+    SDL_RenderSetClipRect(renderer, outer ? &*outer : nullptr);
   }
 }
 

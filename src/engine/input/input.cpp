@@ -21,6 +21,7 @@ void collect(DisplayObject& object, Point p, bool taps, std::vector<Handle<Displ
   const bool listens = taps ? object.hasTapListeners() : object.hasTouchListeners();
   if (object.kind() == DisplayObject::Kind::Group) {
     auto& group = static_cast<Group&>(object);
+    if (!group.clipContains(p)) return;  // what the clip hides takes no touches
     const auto children = group.children();  // a copy: listeners are not called yet, but be safe
     for (auto it = children.rbegin(); it != children.rend(); ++it) collect(**it, p, taps, out);
     if (listens && group.hitTest(p)) out.push_back(group.handle());

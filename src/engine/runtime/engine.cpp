@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cmath>
 #include <system_error>
 
 #include "engine/display/screenshot.h"
@@ -31,6 +32,7 @@ Engine::~Engine() {
   physics_.stop();
   window_.reset();
   audio_.reset();
+  alerts_.reset();
   input_.reset();
   display_.reset();
   preferences_.reset();
@@ -74,6 +76,7 @@ bool Engine::start(std::string* error) {
   display_ = std::make_unique<Display>(folders_, trace_);
   display_->setViewport(kHeadlessWidth, kHeadlessHeight);
   input_ = std::make_unique<Input>(*display_, clock_, scopes_);
+  alerts_ = std::make_unique<Alerts>(*display_, *input_, trace_);
   if (!options_.headless) {
     window_ = std::make_unique<Window>(*display_, *input_);
     if (!window_->open(error)) return false;
@@ -124,6 +127,15 @@ void Engine::addFingerVerbs() {
     std::string error;
     if (!saveScreenshot(a[0], &error)) trace_.error(error);
   });
+  // `alert N` presses button N of the alert on top, as a touch on it would.
+  script_.addVerb("alert", 1, [this](const std::vector<std::string>& a) {
+    const double n = std::stod(a[0]);
+    if (n != std::floor(n) || n < 1 || n > 1000) {
+      trace_.error("alert " + a[0] + ": a button is a whole number from 1");
+      return;
+    }
+    alerts_->pressTop(static_cast<int>(n));
+  }, true);
   script_.addVerb("quit", 0, [this](const std::vector<std::string>&) { quit(); });
 }
 
@@ -133,6 +145,8 @@ bool Engine::loadScript(std::string* error) {
 }
 
 void Engine::runFrame() {
+  // Alerts stay above whatever was added to the stage since they were shown.
+  alerts_->keepOnTop();
   script_.runDue(clock_.nowMs());
   input_->dispatch();
   timers_.fireDue();
@@ -141,6 +155,7 @@ void Engine::runFrame() {
   frameListeners_.run();
   physics_.step();
   scenes_.carryOut();
+  alerts_->keepOnTop();
   draw();
   clock_.advance();
 }
@@ -179,6 +194,7 @@ int Engine::run() {
 }
 
 bool Engine::saveScreenshot(const std::filesystem::path& file, std::string* error) {
+  alerts_->keepOnTop();
   return engine::saveScreenshot(*display_, file, error);
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/alert/alert.h"
 #include "engine/audio/audio.h"
 #include "engine/device/device.h"
 #include "engine/display/display.h"
@@ -52,6 +53,7 @@ class Engine final {
   FrameListeners& frameListeners() { return frameListeners_; }
   Display& display() { return *display_; }
   Input& input() { return *input_; }
+  Alerts& alerts() { return *alerts_; }
   SceneManager& scenes() { return scenes_; }
   Audio& audio() { return *audio_; }
   Physics& physics() { return physics_; }
@@ -95,6 +97,7 @@ class Engine final {
   Script script_;
   std::unique_ptr<Display> display_;
   std::unique_ptr<Input> input_;
+  std::unique_ptr<Alerts> alerts_;
   std::unique_ptr<Audio> audio_;
   std::unique_ptr<PreferenceStore> preferences_;
   std::unique_ptr<Window> window_;

@@ -2,16 +2,29 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace engine {
 namespace {
 
-bool isNumber(const std::string& s) {
+// A time in ms: a plain decimal number (no hex, nan or inf), not negative.
+std::optional<double> readTime(const std::string& s) {
   double v = 0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  return ec == std::errc() && end == s.data() + s.size();
+  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v) || v < 0) return std::nullopt;
+  return v;
+}
+
+// An argument of a numeric verb: a plain decimal number that a float holds,
+// so that the verb can read it with std::stof, which throws on values out of
+// a float's range (subnormal ones included).
+bool isNumber(const std::string& s) {
+  float v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return ec == std::errc() && end == s.data() + s.size() && std::isfinite(v) && (v == 0 || std::isnormal(v));
 }
 
 }  // namespace
@@ -22,7 +35,8 @@ void Script::addVerb(const std::string& verb, int argumentCount, Handler handler
 
 bool Script::load(const std::filesystem::path& file, std::string* error) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  std::error_code ec;
+  if (!in || std::filesystem::is_directory(file, ec)) {
     *error = "cannot read the script " + file.string();
     return false;
   }
@@ -44,7 +58,8 @@ bool Script::parse(const std::string& text, const std::string& name, std::string
     std::vector<std::string> parts;
     for (std::string w; words >> w;) parts.push_back(w);
     if (parts.empty() || parts[0][0] == '#') continue;
-    if (!isNumber(parts[0]) || std::stod(parts[0]) < 0) {
+    const std::optional<double> time = readTime(parts[0]);
+    if (!time) {
       *error = where() + "a line starts with a time in ms, not \"" + parts[0] + "\"";
       return false;
     }
@@ -74,7 +89,7 @@ bool Script::parse(const std::string& text, const std::string& name, std::string
         }
       }
     }
-    const double ms = std::stod(parts[0]);
+    const double ms = *time;
     if (ms < lastMs) {
       *error = where() + "times must not go backwards (" + parts[0] + " after " + std::to_string(static_cast<long long>(lastMs)) + ")";
       return false;

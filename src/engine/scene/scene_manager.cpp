@@ -1,10 +1,26 @@
 #include "engine/scene/scene_manager.h"
 
+#include <algorithm>
 #include <exception>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "engine/runtime/engine.h"
 
 namespace engine {
+namespace {
+
+// Everything started in this scope goes: timers, transitions, per-frame and
+// screen-wide listeners, and every touch focus.
+void cancelScope(Engine& engine, ScopeId scope) {
+  engine.timers().cancelScope(scope);
+  engine.transitions().cancelScope(scope);
+  engine.frameListeners().cancelScope(scope);
+  engine.input().cancelScope(scope);
+}
+
+}  // namespace
 
 SceneManager::~SceneManager() = default;
 
@@ -22,11 +38,10 @@ void SceneManager::gotoScene(const std::string& name, std::function<void()> then
 }
 
 void SceneManager::leave() {
+  // Before the first scene there is only the run's scope, and what belongs
+  // to the run stays (nor is there any input yet when the engine never started).
   const ScopeId scope = engine_.scopes().current();
-  engine_.timers().cancelScope(scope);
-  engine_.transitions().cancelScope(scope);
-  engine_.frameListeners().cancelScope(scope);
-  engine_.input().cancelScope(scope);
+  if (scope != kRunScope) cancelScope(engine_, scope);
   if (Group* group = group_.get()) group->removeSelf();
   group_.reset();
   current_.reset();
@@ -46,12 +61,29 @@ void SceneManager::carryOut() {
   engine_.trace().write("scene", {{"name", name}});
   // A scene that fails on bad data must not take the game down: it is left
   // empty with a diagnostic, and the player can still quit.
+  Group& stage = engine_.display().stage();
+  const std::vector<std::shared_ptr<DisplayObject>> before = stage.children();
+  std::optional<std::string> failure;
   try {
     current_ = factories_.at(name)();
     Group& group = current_->newScene();
     group_ = group.groupHandle();
   } catch (const std::exception& e) {
-    engine_.trace().error("scene \"" + name + "\" failed: " + e.what());
+    failure = e.what();
+  } catch (...) {
+    failure = "an unknown error";
+  }
+  if (failure) {
+    engine_.trace().error("scene \"" + name + "\" failed: " + *failure);
+    // Nothing of the broken scene may act later: its timers and listeners
+    // may point into a scene object that is gone, and what it put on the
+    // stage would stay over every later scene.
+    cancelScope(engine_, engine_.scopes().current());
+    for (const auto& child : std::vector(stage.children())) {
+      if (std::find(before.begin(), before.end(), child) == before.end()) child->removeSelf();
+    }
+    group_.reset();
+    current_.reset();
   }
   if (then) then();
 }

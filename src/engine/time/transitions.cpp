@@ -49,7 +49,8 @@ void Transitions::apply(Running& r, float fraction) {
   DisplayObject* o = r.target.get();
   if (!o) return;
   const float k = ease(r.def.easing, fraction);
-  auto lerp = [k](float a, std::optional<float> b) { return b ? a + (*b - a) * k : a; };
+  // At the end the target itself: a + (b - a) * 1 is not always b in floats.
+  auto lerp = [k](float a, std::optional<float> b) { return !b ? a : k >= 1 ? *b : a + (*b - a) * k; };
   if (r.def.x || r.def.y) o->setPosition(lerp(r.from.x, r.def.x), lerp(r.from.y, r.def.y));
   if (r.def.rotation) o->setRotation(lerp(r.from.rotation, r.def.rotation));
   if (r.def.xScale || r.def.yScale) o->setScale(lerp(r.from.xScale, r.def.xScale), lerp(r.from.yScale, r.def.yScale));

@@ -1,0 +1,187 @@
+// The in-level controls: pause control and menu, men counters, lives display,
+// frame overlay.
+#include <memory>
+
+#include "app/game.h"
+#include "app/screen_parts.h"
+#include "play/add_menu.h"
+
+namespace vimbrel {
+namespace {
+
+constexpr float kMidHeight = 180;
+constexpr engine::Color kBlack{0, 0, 0, 1};
+
+engine::Image& image(engine::Display& display, engine::Group& into, const char* path, float w, float h, float x,
+                     float y) {
+  engine::Image& object = display.newImage(into, path, w, h);
+  object.setPosition(x, y);
+  return object;
+}
+
+// A button acts when a touch on it ends.
+template <class Action>
+void onEnded(engine::DisplayObject& button, Action action) {
+  button.addTouchListener([action](const engine::TouchEvent& e) {
+    if (e.phase == engine::TouchPhase::Ended) action();
+    return true;
+  });
+}
+
+}  // namespace
+
+void AddMenu::pauseMenu(engine::Group& group) {
+  auto& display = game_.engine.display();
+  engine::Group& menu = display.newGroup(&group);
+  pauseGroup = menu.groupHandle();
+  engine::Image& open = image(display, group, "assets/sideMenu/open.png", 12, 23, 9, kMidHeight);
+  engine::Image& area = image(display, group, "assets/sideMenu/pauseMenuDim.png", 100, 100, -25, kMidHeight);
+  area.setAlpha(0.01f);  // not seen; its right quarter lies on the screen
+  engine::Image& close = image(display, group, "assets/sideMenu/close.png", 12, 23, 9, kMidHeight);
+  close.setVisible(false);
+  openButton = open.handle();
+  closeButton = close.handle();
+  group.insert(menu);
+
+  auto isOpen = std::make_shared<bool>(false);
+  engine::Handle<engine::Group> scene = group.groupHandle();
+  onEnded(area, [this, isOpen, scene] {
+    engine::Group* g = scene.get();
+    if (!g) return;
+    if (!*isOpen) {
+      openPauseMenu(*g);
+      if (auto* o = openButton.get()) o->setVisible(false);
+      if (auto* c = closeButton.get()) c->setVisible(true);
+    } else {
+      closePauseMenu();
+      if (auto* o = openButton.get()) o->setVisible(true);
+      if (auto* c = closeButton.get()) c->setVisible(false);
+    }
+    *isOpen = !*isOpen;
+  });
+}
+
+void AddMenu::openPauseMenu(engine::Group& scene) {
+  engine::Group* menu = pauseGroup.get();
+  if (!menu) return;
+  auto& display = game_.engine.display();
+  paused = true;
+  // A narrow column beside the arrow, the play field dimmed to its right.
+  constexpr float kColumnX = 18 + 60.75f / 2;
+  image(display, *menu, "assets/sideMenu/background.png", 60.75f, 265, kColumnX, kMidHeight);
+  engine::Image& home = image(display, *menu, "assets/sideMenu/homeButton.png", 55, 48.5f, kColumnX, 100);
+  onEnded(home, [this] { leaveLevel("mainMenu"); });
+  engine::Image& stages =
+      image(display, *menu, "assets/sideMenu/stageSelectButton.png", 55, 48.5f, kColumnX, kMidHeight);
+  onEnded(stages, [this] { leaveLevel("stageSelect"); });
+  addSoundButtons(*menu, kColumnX, 260);
+  engine::Image& dimmer = image(display, *menu, "assets/sideMenu/pauseMenuDim.png", 470, 360, 0, kMidHeight);
+  dimmer.setAnchor(0, 0.5f);
+  dimmer.setX(18 + 60.75f);
+  dimmer.setAlpha(0.8f);
+  menu->toFront();
+  (void)scene;
+}
+
+void AddMenu::addSoundButtons(engine::Group& into, float x, float y) {
+  auto& display = game_.engine.display();
+  engine::Image& on = image(display, into, "assets/sideMenu/soundOn.png", 55, 48.5f, x, y);
+  engine::Image& off = image(display, into, "assets/sideMenu/soundOff.png", 55, 48.5f, x, y);
+  const bool soundIsOff = game_.saveTable.sound.boolean;
+  on.setVisible(!soundIsOff);
+  off.setVisible(soundIsOff);
+  engine::Handle<engine::DisplayObject> onHandle = on.handle(), offHandle = off.handle();
+  Game& game = game_;
+  onEnded(on, [&game, onHandle, offHandle] {
+    game.saveTable.sound.boolean = true;
+    game.saveTheTable();
+    game.sound.muteAll();
+    game.engine.analytics().logEvent("Sounds Turned Off");
+    if (auto* o = onHandle.get()) o->setVisible(false);
+    if (auto* o = offHandle.get()) o->setVisible(true);
+  });
+  onEnded(off, [&game, onHandle, offHandle] {
+    game.saveTable.sound.boolean = false;
+    game.saveTheTable();
+    game.sound.unmuteAll();
+    game.engine.analytics().logEvent("Sounds Turned On");
+    if (auto* o = offHandle.get()) o->setVisible(false);
+    if (auto* o = onHandle.get()) o->setVisible(true);
+  });
+}
+
+void AddMenu::closePauseMenu() {
+  if (engine::Group* menu = pauseGroup.get()) clearGroup(*menu);
+  paused = false;
+}
+
+void AddMenu::leaveLevel(const std::string& scene) {
+  // Neither clears `paused`: the next level scene does.
+  game_.engine.physics().stop();
+  game_.engine.scenes().gotoScene(scene);
+}
+
+void AddMenu::clearGroup(engine::Group& group) { group.clear(); }
+
+void AddMenu::addMan(engine::Group& group, const MenCount& record) {
+  auto& display = game_.engine.display();
+  engine::Group& icons = display.newGroup(&group);
+  manGroup = icons.groupHandle();
+  if (!game_.backShown) {
+    yellowmanTable.clear();
+  } else {
+    for (auto& icon : yellowmanTable) {
+      if (auto* o = icon.get()) o->removeSelf();
+    }
+    yellowmanTable.clear();
+  }
+  blackmanTable.clear();
+  const bool unseen = game_.debug || record.showMan == false;
+  auto place = [&](const char* path, int i) -> engine::Image& {
+    engine::Image& icon = image(display, icons, path, 17.5f, 47.25f, static_cast<float>(20 * i + 28), 50);
+    if (unseen) icon.setAlpha(0.01f);
+    return icon;
+  };
+  if (!game_.backShown) {
+    for (int i = 1; i <= record.toSelect; ++i) {
+      blackmanTable.push_back(place("assets/sideMenu/menuMan.png", i).handle());
+      game_.backShown = true;
+    }
+  }
+  for (int i = 1; i <= record.selected; ++i) {
+    yellowmanTable.push_back(place("assets/sideMenu/menuManClicked.png", i).handle());
+  }
+  group.insert(icons);
+}
+
+void AddMenu::addLives(engine::Group& group) {
+  auto& display = game_.engine.display();
+  engine::Group& lives = display.newGroup(&group);
+  engine::Image& basket = image(display, lives, "assets/sideMenu/shop.png", 61.62f, 54.86f, 240, 48);
+  basketPressed = false;
+  engine::Image& heart = image(display, lives, "assets/sideMenu/menuHeart.png", 15.2f, 13.53f, 240, 38);
+  engine::Text& count =
+      display.newText(lives, std::to_string(game_.saveTable.lives.number), 240, 60, kFontName, 12);
+  count.setFillColor(kBlack);
+  game_.livesText = count.textHandle();
+  basketImage = basket.handle();
+  livesImage = heart.handle();
+  engine::Handle<engine::Group> own = lives.groupHandle();
+  onEnded(basket, [this, own] {
+    if (basketPressed) return;
+    if (engine::Group* g = own.get()) addIAPMenu(*g);
+    basketPressed = true;
+  });
+  group.insert(lives);
+}
+
+void AddMenu::addAdjustments(engine::Group& group) {
+  addFrameOverlay(game_.engine.display(), group).toFront();
+  game_.ultimateInteractions.addAds("chartboostInt");
+  game_.ultimateInteractions.addAds("cacheRevMob");
+  game_.engine.display().setBackgroundColor(kSceneBackground);
+}
+
+void AddMenu::addIAPMenu(engine::Group& /*group*/) {}
+
+}  // namespace vimbrel

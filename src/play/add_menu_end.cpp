@@ -1,0 +1,126 @@
+// The end-of-level menu.
+#include "app/game.h"
+#include "play/add_menu.h"
+#include "play/level_catalogue.h"
+
+namespace vimbrel {
+namespace {
+
+constexpr engine::Color kBlack{0, 0, 0, 1};
+
+template <class Action>
+void onEnded(engine::DisplayObject& button, Action action) {
+  button.addTouchListener([action](const engine::TouchEvent& e) {
+    if (e.phase == engine::TouchPhase::Ended) action();
+    return true;
+  });
+}
+
+int recordInt(const nlohmann::json& record, const char* key) {
+  return record.contains(key) && record[key].is_number() ? record[key].get<int>() : 0;
+}
+
+}  // namespace
+
+void AddMenu::endGameMenu(engine::Group& group, const std::string& resultText, bool success,
+                          const nlohmann::json& record) {
+  auto& display = game_.engine.display();
+  game_.engine.analytics().logEvent("Game End Menu shown");
+  endMenuShowing = true;
+  game_.sound.endGame();
+  paused = true;
+
+  engine::Image& tint = display.newImage(group, "assets/in-gameMenu/mainBackground.png", 480, 360);
+  tint.setPosition(240, 180);
+  tint.setAlpha(0.8f);
+  // The tint takes every touch, so nothing of the level beneath reacts.
+  tint.addTouchListener([](const engine::TouchEvent&) { return true; });
+  engine::Image& panel = display.newImage(group, "assets/in-gameMenu/background.png", 277.5f, 262.5f);
+  panel.setPosition(240, 180);
+  engine::Text& title = display.newText(group, resultText, 240, 88, kFontName, 38);
+  title.setFillColor(kBlack);
+
+  const int level = game_.saveTable.levelNumber;
+  auto button = [&](const char* path, float x, float y) -> engine::Image& {
+    engine::Image& b = display.newImage(group, path, 55, 48.5f);
+    b.setPosition(x, y);
+    return b;
+  };
+  constexpr float kTopRow = 150, kBottomRow = 212;
+  Game& game = game_;
+  auto leaveTo = [this, &game](std::string scene) {
+    return [this, &game, scene] {
+      endMenuShowing = false;
+      game.engine.physics().stop();
+      game.engine.scenes().gotoScene(scene);
+    };
+  };
+
+  onEnded(button("assets/in-gameMenu/restartButton.png", 240, kBottomRow), leaveTo("levelRestart"));
+  if (success) awardLevelAchievement(level);
+  if (success && level <= 71) {
+    onEnded(button("assets/in-gameMenu/nextLevelButton.png", 310, kBottomRow), leaveTo(levelSceneName(level + 1)));
+  } else {
+    game_.ultimateInteractions.addAds("showRevmob");
+    button("assets/stages/level-locked.png", 310, kBottomRow);
+  }
+  onEnded(button("assets/in-gameMenu/shareButton.png", 170, kBottomRow), [&game, level, success] {
+    game.engine.alerts().show("Share!", "Share with your friends on Twitter or Facebook!", {"Facebook", "Cancel"},
+                              [&game, level, success](int pressed) {
+                                if (pressed == 1) game.ultimateInteractions.addSocial(level, !success);
+                              });
+  });
+  onEnded(button("assets/in-gameMenu/homeButton.png", 205, kTopRow), leaveTo("mainMenu"));
+  onEnded(button("assets/in-gameMenu/stageSelectButton.png", 275, kTopRow), leaveTo("stageSelect"));
+
+  if (level < 55) {
+    engine::Group& row = display.newGroup(&group);
+    manUncompleteTable.clear();
+    const int toSelect = recordInt(record, "toSelect");
+    const int selected = recordInt(record, "selected");
+    const float first = 240 - 22.0f * static_cast<float>(toSelect - 1) / 2;
+    for (int i = 1; i <= toSelect; ++i) {
+      const float x = first + 22.0f * static_cast<float>(i - 1);
+      engine::Image& open = display.newImage(row, "assets/stickMan2.png", 20.5f, 52);
+      open.setPosition(x, 272);
+      manUncompleteTable.push_back(open.handle());
+      if (success && i <= selected) {
+        open.setVisible(false);
+        engine::Image& complete = display.newImage(row, "assets/stickMan.png", 21.5f, 54);
+        complete.setFillColor(kBlack);
+        complete.setPosition(x, 272);
+      }
+    }
+  }
+
+  game_.backShown = false;
+  if (auto* open = openButton.get()) open->setVisible(false);
+  if (resultText == "TRY AGAIN") {
+    game_.saveTable.lives.number -= 1;
+    game_.saveTheTable();
+  }
+  if (auto* lives = game_.livesText.get()) lives->setText(std::to_string(game_.saveTable.lives.number));
+}
+
+void AddMenu::awardLevelAchievement(int levelNumber) {
+  SaveTable& table = game_.saveTable;
+  switch (levelNumber) {
+    case 1: table.achievement("level1") = true; break;
+    case 12: table.achievement("level12") = true; break;
+    case 18:
+      table.achievement("level18") = true;
+      table.achievement("stage1") = true;
+      break;
+    case 36: table.achievement("stage2") = true; break;
+    case 54: table.achievement("stage3") = true; break;
+    case 55: table.achievement("level55") = true; break;
+    case 65: table.achievement("level65") = true; break;
+    case 71: table.achievement("level71") = true; break;
+    case 72: table.achievement("stage4") = true; break;
+    default: break;
+  }
+  game_.saveTheTable();
+  game_.ultimateInteractions.checkAcheivements();
+}
+
+}  // namespace vimbrel

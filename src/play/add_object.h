@@ -1,0 +1,101 @@
+// The module `addObject`: everything in a level that takes part in the
+// physics: the walls, the pieces and the men. Each add-operation makes one
+// piece in the scene group, with its body and its collision rules. The
+// design record and the index are what the editing handlers find the
+// piece's placement record by.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/display/display_object.h"
+#include "engine/physics/physics.h"
+
+namespace vimbrel {
+
+class Game;
+struct LevelEntry;
+
+class AddObject final {
+ public:
+  explicit AddObject(Game& game);
+  AddObject(const AddObject&) = delete;
+  AddObject& operator=(const AddObject&) = delete;
+
+  // Walls and plain pieces.
+  void walls(engine::Group& group);
+  void addCircle(engine::Group& group, double x, double y, double width, double height, int flag,
+                 nlohmann::json& design, int index);
+  void addDonut(engine::Group& group, double x, double y, double width, double height, int flag,
+                nlohmann::json& design, int index);
+  void addSquare(engine::Group& group, double x, double y, double width, double height, int flag,
+                 nlohmann::json& design, int index);
+  void addTriangle(engine::Group& group, double x, double y, double width, double height, double rotation,
+                   nlohmann::json& design, int index);
+  /// The rotation is taken and not applied: boxes never turn.
+  void addBox(engine::Group& group, double x, double y, double width, double height, double rotation,
+              nlohmann::json& design, int index);
+  /// Takes the thickness before the length.
+  void addStraight(engine::Group& group, double x, double y, double height, double width, double rotation,
+                   nlohmann::json& design, int index);
+  void addBounce(engine::Group& group, double x, double y, double width, double height, double rotation,
+                 nlohmann::json& design, int index);
+
+  // Active pieces.
+  /// Swing and flag have no effect: the swing follows from where the ball hangs.
+  void addWreckingBall(engine::Group& group, double anchorX, double anchorY, double ballX, double ballY,
+                       double width, double height, double swing, int flag, nlohmann::json& design, int index);
+  void addSpill(engine::Group& group, double x, double y, double width, double height, nlohmann::json& design,
+                int index);
+  void addExplosion(engine::Group& group, double x, double y, double width, double height, int flag,
+                    nlohmann::json& design, int index);
+  void addSeeSaw(engine::Group& group, double x, double y, double width, double height, double rotation,
+                 nlohmann::json& design, int index);
+  /// The rotation is not applied to the piston.
+  void addPiston(engine::Group& group, double x, double y, double width, double height, double rotation,
+                 double power, nlohmann::json& design, int index);
+
+  // Men.
+  /// One man from his placement record; `order` is the designer's mark. It
+  /// starts the level's men afresh: nobody chosen, nothing struck.
+  void addMan(engine::Group& group, double x, double y, double scale, const nlohmann::json& order,
+              nlohmann::json& design, int index, LevelEntry* entry);
+  /// The burst where a man at x, y has been struck.
+  void manDestroy(engine::Group& group, double x, double y);
+  /// The particles of the latest burst.
+  std::vector<engine::Handle<engine::DisplayObject>> particleTable;
+
+  /// At least one man is chosen.
+  bool manTouched = false;
+
+  // Wrecking balls by index; they outlive scenes until the next level builds
+  // its first wrecking ball.
+  std::map<int, engine::Handle<engine::DisplayObject>> bass, ball, connectionT;
+  // The joints of the wrecking ball built last.
+  engine::JointId pivotJoint, pivotJoint2;
+  // A spill has slowed a piece: one flag for every spill of the level.
+  bool calledOnce = false;
+
+ private:
+  engine::Physics& physics();
+  void startExplosionSweep(engine::Group& group, engine::Handle<engine::DisplayObject> barrel);
+
+  void choose(engine::Group& group, engine::DisplayObject& man, nlohmann::json& design);
+  void unchoose(engine::Group& group, engine::DisplayObject& marker, nlohmann::json& design);
+  void watchUnchosen(engine::Group& group, engine::DisplayObject& man, nlohmann::json& design);
+  void chosenStruck(engine::Group& group, engine::DisplayObject& marker, nlohmann::json& design);
+  void unchosenStruck(engine::Group& group, engine::DisplayObject& man, nlohmann::json& design);
+  void scheduleOutcome(engine::Group& group, bool success, nlohmann::json& design);
+  void removeWreckingJoints();
+
+  Game& game_;
+  // The latest labels group: every chosen marker (in its own group) and number label.
+  engine::Handle<engine::Group> labels_, markers_;
+  bool outcomeShown_ = false;
+  // The level entry the builder gave the men; success raises its best count.
+  LevelEntry* entry_ = nullptr;
+};
+
+}  // namespace vimbrel

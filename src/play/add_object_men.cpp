@@ -1,0 +1,303 @@
+// The men: choosing and unchoosing before the start, the strikes and their
+// judging while the simulation runs, the bursts, and the outcome.
+#include <cmath>
+
+#include "app/game.h"
+#include "play/add_object.h"
+#include "play/piece.h"
+
+namespace vimbrel {
+namespace {
+
+float f(double v) { return static_cast<float>(v); }
+constexpr double kHitEffectMs = 100;
+constexpr double kOutcomeMs = 2000;
+constexpr int kParticles = 20;
+
+// Torso, head and legs, from the man's centre; the same for both sizes.
+std::vector<engine::Shape> manShapes() {
+  return {engine::rectShape(-13, -18, 26, 23), engine::rectShape(-7, -30, 14, 11), engine::rectShape(-7, 5, 14, 25)};
+}
+
+bool isSmall(const engine::DisplayObject& man) { return man.width() < 20; }
+
+int designInt(const nlohmann::json& design, const char* key) {
+  return design.contains(key) && design[key].is_number() ? design[key].get<int>() : 0;
+}
+
+std::string orderText(const nlohmann::json& order) {
+  if (order.is_string()) return order.get<std::string>();
+  if (order.is_number()) return std::to_string(order.get<int>());
+  return {};
+}
+
+// Every number label in the labels group showing `number`.
+template <class Action>
+void forLabels(engine::Group* labels, int number, Action action) {
+  if (!labels) return;
+  const auto children = labels->children();
+  for (const auto& child : children) {
+    if (child->kind() != engine::DisplayObject::Kind::Text) continue;
+    auto& text = static_cast<engine::Text&>(*child);
+    if (text.text() == std::to_string(number)) action(text);
+  }
+}
+
+}  // namespace
+
+void AddObject::addMan(engine::Group& group, double x, double y, double scale, const nlohmann::json& order,
+                       nlohmann::json& design, int index, LevelEntry* entry) {
+  const bool small = scale == 0.5;
+  auto& display = game_.engine.display();
+
+  game_.numberInt = 0;
+  game_.collidedNumber = 1;
+  game_.correctlySelected = 0;
+  game_.lost = false;
+  game_.win = false;
+  outcomeShown_ = false;
+  engine::Group& labels = display.newGroup(&group);
+  engine::Group& markers = display.newGroup(&labels);
+  labels_ = labels.groupHandle();
+  markers_ = markers.groupHandle();
+
+  engine::Image& man = display.newImage(group, "assets/stickMan.png", small ? 14.5f : 29, small ? 30.0f : 60);
+  man.setFillColor({0, 0, 0, 1});
+  man.setPosition(f(x), f(y));
+  Piece& piece = makePiece(man, "man2", index);
+  piece.order = orderText(order);
+  physics().addBody(man, {.type = engine::BodyType::Static, .shapes = manShapes(), .friction = 1});
+  engine::Handle<engine::Group> scene = group.groupHandle();
+  entry_ = entry;
+  watchUnchosen(group, man, design);
+  man.addTouchListener([this, scene, &design](const engine::TouchEvent& e) {
+    if (e.phase != engine::TouchPhase::Ended || !e.target) return true;
+    if (engine::Group* g = scene.get()) choose(*g, *e.target, design);
+    return true;
+  });
+  // The labels lie above the man.
+  labels.toFront();
+}
+
+void AddObject::watchUnchosen(engine::Group& group, engine::DisplayObject& man, nlohmann::json& design) {
+  engine::Handle<engine::Group> scene = group.groupHandle();
+  engine::Handle<engine::DisplayObject> self = man.handle();
+  physics().addPreCollisionListener(physics().bodyOf(man), [this, scene, self, &design](engine::PreCollision& c) {
+    // Nothing ever rests on or bounces off a man who is not chosen.
+    c.disable();
+    if (tagOf(c.otherObject) != "circle") return;
+    engine::Group* g = scene.get();
+    engine::DisplayObject* m = self.get();
+    if (g && m) unchosenStruck(*g, *m, design);
+  });
+}
+
+void AddObject::choose(engine::Group& group, engine::DisplayObject& man, nlohmann::json& design) {
+  Piece* piece = pieceOf(man);
+  if (!piece || game_.addMenu.paused || game_.started || piece->moved || piece->taggedForDeathBool) return;
+  const bool noLimit = game_.saveTable.levelNumber >= 55;
+  if (!noLimit && game_.numberInt >= designInt(design, "toSelect")) return;
+  engine::Group* labels = labels_.get();
+  engine::Group* markers = markers_.get();
+  if (!labels || !markers) return;
+  auto& display = game_.engine.display();
+
+  man.setAlpha(0.3f);
+  physics().removeBody(man);
+  ++game_.numberInt;
+  manTouched = true;
+
+  engine::Image& marker = display.newImage(*markers, "assets/stickMan2.png", man.width(), man.height());
+  marker.setPosition(man.x(), man.y());
+  Piece& markerPiece = makePiece(marker, "man", piece->ID.empty() ? 0 : std::stoi(piece->ID));
+  markerPiece.number = game_.numberInt;
+  markerPiece.partner = man.handle();
+  piece->partner = marker.handle();
+  const engine::BodyId body = physics().addBody(marker, {.type = engine::BodyType::Static,
+                                                         .shapes = manShapes(), .friction = 1});
+  engine::Handle<engine::Group> scene = group.groupHandle();
+  engine::Handle<engine::DisplayObject> markerHandle = marker.handle();
+  physics().addPreCollisionListener(body, [this, scene, markerHandle, &design](engine::PreCollision& c) {
+    // Only a striking piece passes through a chosen man; a plank is stopped.
+    if (tagOf(c.otherObject) != "circle") return;
+    c.disable();
+    engine::Group* g = scene.get();
+    engine::DisplayObject* m = markerHandle.get();
+    if (g && m) chosenStruck(*g, *m, design);
+  });
+
+  engine::Text& label = display.newText(*labels, std::to_string(game_.numberInt), man.x() + 0.5f, man.y() - 5,
+                                        kFontName, isSmall(man) ? 10.0f : 20.0f);
+  label.setFillColor({0, 0, 0, 1});
+  labels->toFront();
+
+  marker.addTouchListener([this, scene, &design](const engine::TouchEvent& e) {
+    if (e.phase != engine::TouchPhase::Ended || !e.target) return true;
+    if (engine::Group* g = scene.get()) unchoose(*g, *e.target, design);
+    return true;
+  });
+
+  design["selected"] = designInt(design, "selected") + 1;
+  game_.addMenu.addMan(group, {designInt(design, "toSelect"), designInt(design, "selected"), std::nullopt});
+  piece->taggedForDeathBool = true;
+}
+
+void AddObject::unchoose(engine::Group& group, engine::DisplayObject& marker, nlohmann::json& design) {
+  Piece* markerPiece = pieceOf(marker);
+  if (!markerPiece || game_.addMenu.paused || game_.started) return;
+  const int number = markerPiece->number;
+  engine::Group* labels = labels_.get();
+  engine::Group* markers = markers_.get();
+
+  // The others keep their order and close the gap.
+  forLabels(labels, number, [](engine::Text& label) { label.removeSelf(); });
+  for (int n = number + 1; n <= game_.numberInt; ++n) {
+    forLabels(labels, n, [n](engine::Text& label) { label.setText(std::to_string(n - 1)); });
+  }
+  if (markers) {
+    for (const auto& child : markers->children()) {
+      Piece* other = pieceOf(*child);
+      if (other && other->number > number) --other->number;
+    }
+  }
+  engine::Handle<engine::DisplayObject> manHandle = markerPiece->partner;
+  marker.removeSelf();
+  --game_.numberInt;
+  manTouched = game_.numberInt > 0;
+
+  engine::DisplayObject* man = manHandle.get();
+  if (!man) return;
+  Piece* piece = pieceOf(*man);
+  man->setAlpha(1);
+  design["selected"] = designInt(design, "selected") - 1;
+  game_.addMenu.addMan(group, {designInt(design, "toSelect"), designInt(design, "selected"), std::nullopt});
+  // Back as a plain man, with a plain body over his image.
+  physics().addBody(*man, {.type = engine::BodyType::Static, .friction = 1});
+  watchUnchosen(group, *man, design);
+  if (piece) {
+    piece->pID = "man2";
+    piece->taggedForDeathBool = false;
+    piece->partner.reset();
+  }
+}
+
+void AddObject::chosenStruck(engine::Group& group, engine::DisplayObject& marker, nlohmann::json& design) {
+  Piece* markerPiece = pieceOf(marker);
+  if (!markerPiece) return;
+  engine::DisplayObject* man = markerPiece->partner.get();
+  Piece* piece = man ? pieceOf(*man) : nullptr;
+  if (!piece || piece->hitChosen) return;
+  piece->hitChosen = true;
+
+  const int number = markerPiece->number;
+  engine::Handle<engine::Group> scene = group.groupHandle();
+  engine::Handle<engine::DisplayObject> markerHandle = marker.handle();
+  engine::Handle<engine::Group> labelsHandle = labels_;
+  // Bodies and pictures change in timers, never inside the physics step.
+  game_.engine.timers().after(kHitEffectMs, [this, scene, markerHandle, labelsHandle, number] {
+    engine::Group* g = scene.get();
+    engine::DisplayObject* m = markerHandle.get();
+    if (!g || !m) return;
+    manDestroy(*g, m->x(), m->y());
+    m->setVisible(false);
+    m->setX(1000);
+    forLabels(labelsHandle.get(), number, [](engine::Text& label) { label.setAlpha(0.3f); });
+  });
+  if (number == game_.collidedNumber) {
+    ++game_.collidedNumber;
+    ++game_.correctlySelected;
+  } else {
+    if (!game_.win) game_.lost = true;
+    scheduleOutcome(group, false, design);
+  }
+  if (number == designInt(design, "toSelect") && !game_.lost) {
+    game_.win = true;
+    scheduleOutcome(group, true, design);
+  }
+}
+
+void AddObject::unchosenStruck(engine::Group& group, engine::DisplayObject& man, nlohmann::json& design) {
+  Piece* piece = pieceOf(man);
+  if (!piece || piece->hitUnchosen) return;
+  // Only pieces of the striking kind strike; the caller has looked at the other piece.
+  piece->hitUnchosen = true;
+  if (!game_.win) game_.lost = true;
+  engine::Handle<engine::Group> scene = group.groupHandle();
+  engine::Handle<engine::DisplayObject> self = man.handle();
+  Game& game = game_;
+  game_.engine.timers().after(kHitEffectMs, [this, &game, scene, self] {
+    engine::Group* g = scene.get();
+    engine::DisplayObject* m = self.get();
+    if (!g || !m) return;
+    manDestroy(*g, m->x(), m->y());
+    const float x = m->x();
+    m->setX(1000);
+    game.engine.timers().after(50, [self, x] {
+      if (auto* back = self.get()) back->setX(x);
+    });
+    m->setAlpha(0.3f);
+    physics().removeBody(*m);
+  });
+  scheduleOutcome(group, false, design);
+}
+
+void AddObject::scheduleOutcome(engine::Group& group, bool success, nlohmann::json& design) {
+  engine::Handle<engine::Group> scene = group.groupHandle();
+  LevelEntry* entry = entry_;
+  game_.engine.timers().after(kOutcomeMs, [this, scene, success, &design, entry] {
+    engine::Group* g = scene.get();
+    if (!g || outcomeShown_) return;
+    if (success ? !(game_.win && !game_.lost) : !(!game_.win && game_.lost)) return;
+    outcomeShown_ = true;
+    const char* result = success ? "COMPLETE" : "TRY AGAIN";
+    game_.engine.trace().write("outcome", {{"result", result}, {"level", game_.saveTable.levelNumber}});
+    game_.addMenu.endGameMenu(*g, result, success, design);
+    removeWreckingJoints();
+    physics().pause();
+    if (success && entry && entry->correctSelected < game_.correctlySelected) {
+      entry->correctSelected = game_.correctlySelected;
+      game_.saveTheTable();
+    }
+    game_.numberInt = 0;
+  });
+}
+
+void AddObject::removeWreckingJoints() {
+  physics().removeJoint(pivotJoint);
+  physics().removeJoint(pivotJoint2);
+  pivotJoint = {};
+  pivotJoint2 = {};
+}
+
+void AddObject::manDestroy(engine::Group& group, double x, double y) {
+  game_.sound.personHit();
+  auto& display = game_.engine.display();
+  auto& random = game_.random;
+  // Whole numbers in a range, the same on every machine for the same seed.
+  auto between = [&random](int low, int high) {
+    return low + static_cast<int>(random() % static_cast<unsigned>(high - low + 1));
+  };
+  particleTable.clear();
+  for (int i = 0; i < kParticles; ++i) {
+    engine::Rect& particle = display.newRect(group, 0, 0, 7, 7);
+    particle.setFillColor({0, 0, 0, 1});
+    const int px = between(static_cast<int>(std::lround(x)) - 14, static_cast<int>(std::lround(x)) + 14);
+    const int py = between(static_cast<int>(std::lround(y)) - 30, static_cast<int>(std::lround(y)) + 25);
+    particle.setPosition(static_cast<float>(px), static_cast<float>(py));
+    makePiece(particle, "particle", 0);
+    const engine::BodyId body = physics().addBody(
+        particle, {.type = engine::BodyType::Dynamic, .shapes = {engine::circleShape(3.5f)}, .density = 0,
+                   .friction = 1, .bounce = 0});
+    physics().addPreCollisionListener(body, [](engine::PreCollision& c) {
+      const std::string& tag = tagOf(c.otherObject);
+      if (tag == "man" || tag == "man2" || tag == "circle") c.disable();
+    });
+    engine::Handle<engine::DisplayObject> handle = particle.handle();
+    game_.engine.transitions().to(particle, {.timeMs = 1500, .alpha = 0, .onComplete = [handle] {
+                                               if (auto* p = handle.get()) p->removeSelf();
+                                             }});
+    particleTable.push_back(handle);
+  }
+}
+
+}  // namespace vimbrel

@@ -1,0 +1,117 @@
+// The walls and the plain pieces: ball, ring, square, triangle, box, bar, bouncer.
+#include <cmath>
+
+#include "app/game.h"
+#include "play/add_object.h"
+#include "play/piece.h"
+
+namespace vimbrel {
+namespace {
+
+constexpr engine::Color kBlack{0, 0, 0, 1};
+constexpr engine::Color kPieceYellow{1, 0.95f, 0, 1};
+
+float f(double v) { return static_cast<float>(v); }
+
+}  // namespace
+
+AddObject::AddObject(Game& game) : game_(game) {
+  // The editor's double tap wants two seconds between taps.
+  game_.engine.input().setMultiTapInterval(2000);
+}
+
+engine::Physics& AddObject::physics() { return game_.engine.physics(); }
+
+void AddObject::walls(engine::Group& group) {
+  struct Wall {
+    float x, y, width, height;
+  };
+  constexpr Wall kWalls[] = {{17, 210, 3, 265}, {463, 210, 3, 265}, {240, 341, 450, 3}, {240, 76, 450, 3}};
+  auto& display = game_.engine.display();
+  for (const Wall& w : kWalls) {
+    engine::Rect& wall = display.newRect(group, w.x, w.y, w.width, w.height);
+    wall.setVisible(false);
+    physics().addBody(wall, {.type = engine::BodyType::Static, .friction = 1});
+  }
+}
+
+void AddObject::addCircle(engine::Group& group, double x, double y, double width, double height, int /*flag*/,
+                          nlohmann::json& /*design*/, int index) {
+  engine::Image& ballImage = game_.engine.display().newImage(group, "assets/circle2.png", f(width), f(height));
+  ballImage.setFillColor(kBlack);
+  ballImage.setPosition(f(x), f(y));
+  makePiece(ballImage, "circle", index);
+  const engine::BodyId body = physics().addBody(
+      ballImage, {.type = engine::BodyType::Dynamic, .shapes = {engine::circleShape(f(width / 2 - 1))},
+                  .friction = 1, .bounce = 0, .gravityScale = f(width / 50)});
+  Sound& sound = game_.sound;
+  physics().addCollisionListener(body, [&sound](const engine::Collision& c) {
+    if (tagOf(c.otherObject) == "bounce") sound.bounce();
+  });
+}
+
+void AddObject::addDonut(engine::Group& group, double x, double y, double width, double height, int /*flag*/,
+                         nlohmann::json& /*design*/, int index) {
+  engine::Image& ring = game_.engine.display().newImage(group, "assets/donut.png", f(width), f(height));
+  ring.setPosition(f(x), f(y));
+  makePiece(ring, "circle", index);
+  physics().addBody(ring, {.type = engine::BodyType::Dynamic, .shapes = {engine::circleShape(f(width / 2 - 1))},
+                           .friction = 1, .bounce = 0, .gravityScale = f(width / 70)});
+}
+
+void AddObject::addSquare(engine::Group& group, double x, double y, double width, double height, int /*flag*/,
+                          nlohmann::json& /*design*/, int index) {
+  // The record's height is the square's width and its width the height.
+  engine::Rect& square = game_.engine.display().newRect(group, f(x), f(y), f(height), f(width));
+  square.setFillColor(kBlack);
+  makePiece(square, "", index);
+  physics().addBody(square, {.type = engine::BodyType::Static, .friction = 1});
+}
+
+void AddObject::addTriangle(engine::Group& group, double x, double y, double width, double height,
+                            double rotation, nlohmann::json& /*design*/, int index) {
+  auto& display = game_.engine.display();
+  engine::Group& own = display.newGroup(&group);
+  engine::Image& triangle = display.newImage(own, "assets/triangle.png", f(width), f(height));
+  triangle.setFillColor(kBlack);
+  triangle.setPosition(f(x), f(y));
+  triangle.setRotation(f(rotation));
+  makePiece(triangle, "", index);
+  const float hw = f(width / 2), hh = f(height / 2);
+  // The right angle is at the lower right before turning.
+  physics().addBody(triangle, {.type = engine::BodyType::Static,
+                               .shapes = {engine::polygonShape({{hw, -hh}, {-hw, hh}, {hw, hh}})},
+                               .friction = 1});
+}
+
+void AddObject::addBox(engine::Group& group, double x, double y, double width, double height, double /*rotation*/,
+                       nlohmann::json& /*design*/, int index) {
+  engine::Rect& box = game_.engine.display().newRect(group, f(x), f(y), f(width), f(height));
+  box.setFillColor(kPieceYellow);
+  box.setStroke(kBlack, 3);
+  makePiece(box, "", index);
+  physics().addBody(box, {.type = engine::BodyType::Static, .friction = 100});
+}
+
+void AddObject::addStraight(engine::Group& group, double x, double y, double height, double width,
+                            double rotation, nlohmann::json& /*design*/, int index) {
+  engine::Rect& bar = game_.engine.display().newRect(group, 0, 0, f(width), f(height));
+  bar.setFillColor(kBlack);
+  bar.setAnchor(0, 0.5f);  // the middle of its left end
+  bar.setPosition(f(x), f(y));
+  bar.setRotation(f(rotation));
+  makePiece(bar, "", index);
+  physics().addBody(bar, {.type = engine::BodyType::Static, .friction = 1});
+}
+
+void AddObject::addBounce(engine::Group& group, double x, double y, double width, double height, double rotation,
+                          nlohmann::json& /*design*/, int index) {
+  engine::Image& bouncer = game_.engine.display().newImage(group, "assets/bounce.png", f(width), f(height));
+  bouncer.setAnchor(0, 1);  // its lower left corner
+  bouncer.setPosition(f(x), f(y));
+  bouncer.setRotation(f(rotation));
+  makePiece(bouncer, "bounce", index);
+  physics().addBody(bouncer, {.type = engine::BodyType::Static, .friction = 1, .bounce = 1});
+}
+
+}  // namespace vimbrel
