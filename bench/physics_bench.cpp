@@ -84,7 +84,9 @@ struct LayerRun {
   engine::Trace trace;
   engine::Display display{folders, trace};
   engine::Physics physics;
+  // Listener calls that did something; both runs count the same things.
   int reports = 0;
+  int bounces = 0;
 
   explicit LayerRun(const Scene& scene) {
     physics.setGravity(0, 9.8f);
@@ -112,18 +114,25 @@ struct LayerRun {
     }
   }
 
-  static Tag tagOf(const engine::DisplayObject& o) { return std::any_cast<Tag>(o.userData()); }
+  static Tag tagOf(const engine::DisplayObject& o) {
+    const Tag* tag = std::any_cast<Tag>(&o.userData());
+    return tag ? *tag : Tag::None;
+  }
 
   void listen(engine::BodyId body, Tag tag) {
     switch (tag) {
       case Tag::Ball:
         physics.addCollisionListener(body, [this](const engine::Collision& c) {
-          if (tagOf(c.otherObject) == Tag::Bouncer) ++reports;  // the bounce cue
+          ++reports;
+          if (tagOf(c.otherObject) == Tag::Bouncer) ++bounces;  // the bounce cue
         });
         break;
       case Tag::Spill:
-        physics.addPreCollisionListener(body, [](engine::PreCollision& c) {
-          if (tagOf(c.otherObject) == Tag::Ball) c.disable();
+        physics.addPreCollisionListener(body, [this](engine::PreCollision& c) {
+          if (tagOf(c.otherObject) == Tag::Ball) {
+            ++reports;
+            c.disable();
+          }
         });
         break;
       case Tag::Pusher:
@@ -146,6 +155,7 @@ struct LayerRun {
 class BareReports final : public b2ContactListener {
  public:
   int reports = 0;
+  int bounces = 0;
 
   static Tag tagOf(b2Fixture* f) { return static_cast<Tag>(f->GetUserData().pointer); }
 
@@ -153,13 +163,17 @@ class BareReports final : public b2ContactListener {
   void EndContact(b2Contact* c) override { report(c); }
   void PreSolve(b2Contact* c, const b2Manifold*) override {
     const Tag a = tagOf(c->GetFixtureA()), b = tagOf(c->GetFixtureB());
-    if ((a == Tag::Spill && b == Tag::Ball) || (b == Tag::Spill && a == Tag::Ball)) c->SetEnabled(false);
+    if ((a == Tag::Spill && b == Tag::Ball) || (b == Tag::Spill && a == Tag::Ball)) {
+      ++reports;
+      c->SetEnabled(false);
+    }
   }
 
  private:
   void report(b2Contact* c) {
     const Tag a = tagOf(c->GetFixtureA()), b = tagOf(c->GetFixtureB());
-    if ((a == Tag::Ball && b == Tag::Bouncer) || (b == Tag::Ball && a == Tag::Bouncer)) ++reports;
+    reports += (a == Tag::Ball) + (b == Tag::Ball);  // each ball hears it
+    if ((a == Tag::Ball && b == Tag::Bouncer) || (b == Tag::Ball && a == Tag::Bouncer)) ++bounces;
     if (a == Tag::Pusher && b == Tag::Ball) push(c->GetFixtureB()->GetBody());
     if (b == Tag::Pusher && a == Tag::Ball) push(c->GetFixtureA()->GetBody());
   }
@@ -169,6 +183,7 @@ class BareReports final : public b2ContactListener {
 struct BareRun {
   b2World world{b2Vec2(0, 9.8f)};
   BareReports listener;
+  const int& reports = listener.reports;
 
   explicit BareRun(const Scene& scene) {
     world.SetContactListener(&listener);
@@ -266,7 +281,7 @@ void PhysicsLayerOverhead(benchmark::State& state) {
       const auto start = Clock::now();
       run.run();
       bare += std::chrono::duration<double>(Clock::now() - start).count();
-      bareReports += run.listener.reports;
+      bareReports += run.reports;
     }
     {
       LayerRun run(scene);

@@ -19,7 +19,7 @@ def record(level, **pieces):
         placed = pieces.get(kind, [])
         r[kind + "Count"] = len(placed)
         r[kind + "Int"] = placed
-    r["toSelect"] = TO_SELECT[level - 1]
+    r["toSelect"] = TO_SELECT[shown_by(level) - 1]
     r["selected"] = 0
     return r
 
@@ -32,10 +32,15 @@ def ball(x, y, w=50):
     return {"xposition": x, "yposition": y, "width": w, "height": w}
 
 
+def shown_by(record_level):
+    # Scenes 24 and 25 show each other's record.
+    return {24: 25, 25: 24}.get(record_level, record_level)
+
+
 def simple(level):
     # As many balls as men to choose fall on men standing on the floor, the
     # lower a ball the sooner it strikes; one more man stands in the clear.
-    n = TO_SELECT[level - 1]
+    n = TO_SELECT[shown_by(level) - 1]
     men, balls = [], []
     gap = 400 / (n + 1)
     for i in range(n):
@@ -73,22 +78,22 @@ def showcase_stage_two(level):
 
 
 def showcase_stage_three(level):
-    # A piston pushes a ball off a shelf onto an explosive barrel.
+    # A piston pushes an explosive barrel off a shelf; it lands hard on a box
+    # and its blast reaches the man beside it.
     return record(level,
-                  piston=[{"xposition": 60, "yposition": 165, "width": 25, "height": 50, "rotation": 90,
+                  piston=[{"xposition": 128, "yposition": 143, "width": 25, "height": 50, "rotation": 90,
                            "power": 5}],
-                  circle=[ball(95, 165, 36)],
-                  straight=[{"xposition": 30, "yposition": 190, "width": 130, "height": 4, "rotation": 0}],
-                  explosion=[{"xposition": 240, "yposition": 250, "width": 40, "height": 40}],
-                  box=[{"xposition": 240, "yposition": 275, "width": 60, "height": 11, "rotation": 0}],
-                  man=[man(320), man(180), man(420)])
+                  straight=[{"xposition": 30, "yposition": 170, "width": 140, "height": 4, "rotation": 0}],
+                  explosion=[{"xposition": 162, "yposition": 148, "width": 40, "height": 40}],
+                  box=[{"xposition": 185, "yposition": 300, "width": 60, "height": 11, "rotation": 0}],
+                  man=[man(260), man(90), man(420)])
 
 
 def showcase_everything(level):
     # Every kind of piece in one level.
     return record(level,
                   circle=[ball(60, 100, 36)],
-                  donut=[{"xposition": 400, "yposition": 100, "width": 36, "height": 36}],
+                  donut=[{"xposition": 280, "yposition": 215, "width": 36, "height": 36}],
                   square=[{"xposition": 440, "yposition": 320, "width": 36, "height": 36}],
                   wrecking=[{"xBass": 250, "yBass": 95, "xBall": 200, "yBall": 95, "width": 34, "height": 34,
                              "swing": 45}],
@@ -97,11 +102,11 @@ def showcase_everything(level):
                   straight=[{"xposition": 25, "yposition": 125, "width": 140, "height": 4, "rotation": 25}],
                   bounce=[{"xposition": 175, "yposition": 338, "width": 15, "height": 50, "rotation": -70}],
                   piston=[{"xposition": 330, "yposition": 170, "width": 25, "height": 50, "rotation": 90,
-                           "power": -5}],
+                           "power": 5}],
                   box=[{"xposition": 380, "yposition": 200, "width": 70, "height": 11, "rotation": 0}],
                   seesaw=[{"xposition": 300, "yposition": 270, "width": 3, "height": 100, "rotation": 90}],
-                  explosion=[{"xposition": 390, "yposition": 170, "width": 40, "height": 40}],
-                  man=[man(250), man(360), man(230, FLOOR - 30, 0.5), man(400, 194.5 - 30 - 0.5)])
+                  explosion=[{"xposition": 365, "yposition": 174, "width": 40, "height": 40}],
+                  man=[man(250), man(360), man(230, FLOOR - 15, 0.5), man(405, 194.5 - 30)])
 
 
 def main():

@@ -69,6 +69,8 @@ class AddObject final {
 
   /// At least one man is chosen.
   bool manTouched = false;
+  /// The outcome of this attempt has been shown.
+  bool outcomeShown() const { return outcomeShown_; }
 
   // Wrecking balls by index; they outlive scenes until the next level builds
   // its first wrecking ball.

@@ -17,8 +17,10 @@
 // or joints (a debug build stops on it; a release build refuses with a
 // diagnostic). An object removed in a step loses its body right after it.
 //
-// Objects with bodies may sit in groups that are moved or turned, but not
-// scaled: the group's scale is not applied to the body. Moving the group
+// A body's shapes are fixed when it is added: a later change of the object's
+// size, anchor or scale does not reshape it (remove the body and add a new
+// one). Objects with bodies may sit in groups that are moved or turned, but
+// not scaled: the group's scale is not applied to the body. Moving the group
 // itself does not move the bodies inside it.
 // Depends on: the display tree; Box2D 2.4 in the .cpp files only.
 #pragma once
@@ -94,7 +96,8 @@ struct JointId {
   bool operator==(const JointId&) const = default;
 };
 
-/// A contact about to be solved, as seen by one of its two bodies.
+/// A contact about to be solved, as seen by one of its two bodies; valid
+/// only during the listener's call.
 struct PreCollision {
   BodyId self, other;
   DisplayObject& selfObject;
@@ -106,7 +109,9 @@ struct PreCollision {
 
 enum class CollisionPhase { Began, Ended };
 
-/// Two shapes began or stopped touching, as seen by one of the two bodies.
+/// Two shapes began or stopped touching, as seen by one of the two bodies;
+/// valid only during the listener's call. A body with several shapes hears
+/// once per pair of shapes.
 struct Collision {
   CollisionPhase phase = CollisionPhase::Began;
   BodyId self, other;
@@ -207,7 +212,8 @@ class Physics final {
   // removed in a step hears nothing more, and a contact that ends because a
   // body is removed reports nothing.
 
-  /// Called before each step's solving of every touching contact of the body.
+  /// Called before each step's solving of every touching contact of the body
+  /// (sensors have none: they push nothing).
   void addPreCollisionListener(BodyId body, PreCollisionListener listener);
   /// Called when one of the body's shapes begins and ends touching another.
   void addCollisionListener(BodyId body, CollisionListener listener);

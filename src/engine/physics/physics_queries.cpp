@@ -22,7 +22,7 @@ class Physics::Core::ClosestHit final : public b2RayCastCallback {
 
   float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override {
     const auto slot = static_cast<std::uint32_t>(fixture->GetUserData().pointer);
-    if (fixture->IsSensor() || bodies_[slot].doomed) return -1;  // not there
+    if (fixture->IsSensor() || bodies_[slot].doomed || fixture->TestPoint(start_)) return -1;  // not there
     fixture_ = fixture;
     point_ = point;
     normal_ = normal;

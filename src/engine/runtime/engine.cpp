@@ -25,6 +25,7 @@ Engine::Engine(Options options)
       analytics_(trace_),
       scenes_(*this) {
   trace_.setClock([this] { return clock_.nowMs(); });
+  physics_.setDiagnostics([this](const std::string& message) { trace_.error(message); });
 }
 
 Engine::~Engine() {
@@ -161,7 +162,7 @@ void Engine::runFrame() {
 }
 
 void Engine::draw() {
-  if (window_) window_->draw();
+  if (window_) window_->draw(physics_);
 }
 
 int Engine::run() {

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <vector>
+
 #include "engine/display/display.h"
 #include "engine/display/painter.h"
 #include "engine/input/input.h"
@@ -44,6 +46,34 @@ void Window::updateViewport() {
   int w = kDefaultWidth, h = kDefaultHeight;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
   display_.setViewport(w, h);
+}
+
+void Window::drawPhysicsOutlines(const Physics& physics) {
+  // Static shapes green, moving ones red, sleeping ones grey, sensors blue.
+  std::vector<SDL_FPoint> line;
+  physics.forEachShapeOutline([&](const ShapeOutline& shape) {
+    if (shape.sensor) {
+      SDL_SetRenderDrawColor(renderer_, 40, 90, 230, 255);
+    } else if (shape.type == BodyType::Static) {
+      SDL_SetRenderDrawColor(renderer_, 30, 160, 60, 255);
+    } else if (!shape.awake) {
+      SDL_SetRenderDrawColor(renderer_, 120, 120, 120, 255);
+    } else {
+      SDL_SetRenderDrawColor(renderer_, 220, 40, 40, 255);
+    }
+    line.clear();
+    for (const Point& p : shape.points) {
+      const Point px = display_.toPixels(p);
+      line.push_back({px.x, px.y});
+    }
+    if (line.empty()) return;
+    line.push_back(line.front());
+    if (shape.isCircle) {  // a spoke shows how far it has turned
+      const Point c = display_.toPixels(shape.centre), r = display_.toPixels(shape.rim);
+      SDL_RenderDrawLineF(renderer_, c.x, c.y, r.x, r.y);
+    }
+    SDL_RenderDrawLinesF(renderer_, line.data(), static_cast<int>(line.size()));
+  });
 }
 
 bool Window::poll(Physics& physics) {
@@ -89,8 +119,9 @@ bool Window::poll(Physics& physics) {
   return true;
 }
 
-void Window::draw() {
+void Window::draw(const Physics& physics) {
   painter_->draw();
+  if (physics.debugDraw()) drawPhysicsOutlines(physics);
   SDL_RenderPresent(renderer_);
 }
 

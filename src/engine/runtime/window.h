@@ -25,10 +25,12 @@ class Window final {
   bool open(std::string* error);
   /// Handles the window's events; false once the player closed the window.
   bool poll(Physics& physics);
-  void draw();
+  /// The frame, with the physics shapes outlined over it when asked for.
+  void draw(const Physics& physics);
 
  private:
   void updateViewport();
+  void drawPhysicsOutlines(const Physics& physics);
 
   Display& display_;
   Input& input_;
