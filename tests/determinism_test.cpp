@@ -41,7 +41,7 @@ const nlohmann::json kBusyLevel = R"({
   "boxCount": 1, "boxInt": [{"xposition": 330, "yposition": 230, "width": 80, "height": 12, "rotation": 0}],
   "seesawCount": 1, "seesawInt": [
     {"xposition": 200, "yposition": 300, "width": 3, "height": 100, "rotation": 90}],
-  "explosionCount": 1, "explosionInt": [{"xposition": 345, "yposition": 180, "width": 30, "height": 30}],
+  "explosionCount": 1, "explosionInt": [{"xposition": 345, "yposition": 110, "width": 30, "height": 30}],
   "manCount": 3, "manInt": [
     {"xposition": 150, "yposition": 309.5}, {"xposition": 400, "yposition": 200.5, "scale": 0.5},
     {"xposition": 60, "yposition": 309.5}]
@@ -61,16 +61,22 @@ void collectDynamic(engine::Physics& physics, engine::Group& group, std::vector<
     const engine::BodyId body = physics.bodyOf(*child);
     if (!physics.isAlive(body) || physics.bodyType(body) != engine::BodyType::Dynamic) continue;
     const vimbrel::Piece* piece = vimbrel::pieceOf(*child);
-    out.push_back({piece ? piece->pID : "", piece ? piece->ID : "", child->x(), child->y(), child->rotation()});
+    out.push_back({piece ? piece->pID : "", piece ? piece->ID : "", child->x(), child->y(),
+                   child->rotation()});
   }
 }
 
 struct Outcome {
-  std::vector<Pose> built, after;
+  std::vector<Pose> built;
+  std::vector<std::vector<Pose>> checkpoints;
 };
 
-/// Builds the busy level on a fresh game, starts it and runs `frames` frames.
-Outcome run(int frames) {
+// While the pieces still fly, and well after the men have ended the attempt.
+constexpr int kCheckpoints[] = {150, 300};
+
+/// Builds the busy level on a fresh game, starts it and runs it, taking the
+/// poses at every checkpoint (frames since the start).
+Outcome run() {
   HeadlessGame game;
   game.enter();
   EXPECT_TRUE(vimbrel::saveLevelDesign(game.game(), {{"level40", kBusyLevel}}));
@@ -82,37 +88,50 @@ Outcome run(int frames) {
   game.game().addObject.manTouched = true;
   game.engine().input().push(engine::TouchPhase::Began, 420, 47);
   game.engine().input().push(engine::TouchPhase::Ended, 420, 47);
-  game.frames(frames);
-  EXPECT_TRUE(physics.running());
-  collectDynamic(physics, *game.engine().scenes().currentGroup(), result.after);
+  int frame = 0;
+  for (int checkpoint : kCheckpoints) {
+    game.frames(checkpoint - frame);
+    frame = checkpoint;
+    collectDynamic(physics, *game.engine().scenes().currentGroup(),
+                   result.checkpoints.emplace_back());
+  }
   return result;
 }
 
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(float a, float b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 }  // namespace
 
 TEST(Determinism, SameLevelAndFramesLeaveEveryPieceAtTheSameBits) {
-  const Outcome first = run(300);
-  const Outcome second = run(300);
-  ASSERT_EQ(first.after.size(), second.after.size());
-  for (std::size_t i = 0; i < first.after.size(); ++i) {
-    const Pose& a = first.after[i];
-    const Pose& b = second.after[i];
-    SCOPED_TRACE("piece " + std::to_string(i) + " tagged \"" + a.tag + "\" #" + a.id);
-    EXPECT_EQ(a.tag, b.tag);
-    EXPECT_EQ(a.id, b.id);
-    EXPECT_TRUE(sameBits(a.x, b.x)) << a.x << " vs " << b.x;
-    EXPECT_TRUE(sameBits(a.y, b.y)) << a.y << " vs " << b.y;
-    EXPECT_TRUE(sameBits(a.rotation, b.rotation)) << a.rotation << " vs " << b.rotation;
+  const Outcome first = run();
+  const Outcome second = run();
+  for (std::size_t c = 0; c < std::size(kCheckpoints); ++c) {
+    SCOPED_TRACE("frame " + std::to_string(kCheckpoints[c]));
+    const auto& one = first.checkpoints[c];
+    const auto& two = second.checkpoints[c];
+    ASSERT_EQ(one.size(), two.size());
+    for (std::size_t i = 0; i < one.size(); ++i) {
+      const Pose& a = one[i];
+      const Pose& b = two[i];
+      SCOPED_TRACE("piece " + std::to_string(i) + " tagged \"" + a.tag + "\" #" + a.id);
+      EXPECT_EQ(a.tag, b.tag);
+      EXPECT_EQ(a.id, b.id);
+      EXPECT_TRUE(sameBits(a.x, b.x)) << a.x << " vs " << b.x;
+      EXPECT_TRUE(sameBits(a.y, b.y)) << a.y << " vs " << b.y;
+      EXPECT_TRUE(sameBits(a.rotation, b.rotation)) << a.rotation << " vs " << b.rotation;
+    }
   }
 
   // The comparison means something only if the level really played out.
+  const auto& early = first.checkpoints.front();
   ASSERT_GE(first.built.size(), 8u);
-  ASSERT_GE(first.after.size(), first.built.size());
+  ASSERT_GE(early.size(), first.built.size());
   int moved = 0;
   for (std::size_t i = 0; i < first.built.size(); ++i) {
-    if (std::abs(first.built[i].x - first.after[i].x) + std::abs(first.built[i].y - first.after[i].y) > 5) ++moved;
+    if (std::abs(first.built[i].x - early[i].x) + std::abs(first.built[i].y - early[i].y) > 5)
+      ++moved;
   }
   EXPECT_GE(moved, 5);
 }

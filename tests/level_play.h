@@ -142,10 +142,11 @@ class LevelPlay : public ::testing::Test {
     for (const auto& e : game.events("outcome")) out.push_back(e["result"]);
     return out;
   }
+  /// When the latest outcome was shown.
   std::optional<double> outcomeMs() {
     const auto events = game.events("outcome");
     if (events.empty()) return std::nullopt;
-    return events.front()["ms"].get<double>();
+    return events.back()["ms"].get<double>();
   }
   vimbrel::SaveTable stored() {
     return *vimbrel::loadSaveTable(game.engine().preferences(), game.engine().trace());

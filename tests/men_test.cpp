@@ -3,6 +3,7 @@
 // deciding strike.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 #include "level_play.h"
@@ -22,6 +23,7 @@ class Men : public level_play::LevelPlay {
   /// `afterMs` more; the game time of the frame in which each man was struck.
   std::map<std::size_t, double> watchStrikes(double afterMs = 500, double limitMs = 8000) {
     std::map<std::size_t, double> when;
+    const std::size_t shown = game.events("outcome").size();
     const double end = now() + limitMs;
     std::optional<double> stopAt;
     while (now() < end && (!stopAt || now() < *stopAt)) {
@@ -30,7 +32,7 @@ class Men : public level_play::LevelPlay {
       for (std::size_t i = 0; i < men_.size(); ++i) {
         if (!when.count(i) && struck(i)) when[i] = frame;
       }
-      if (!stopAt && outcomeMs()) stopAt = now() + afterMs;
+      if (!stopAt && game.events("outcome").size() > shown) stopAt = now() + afterMs;
     }
     return when;
   }
@@ -240,25 +242,52 @@ TEST_F(Men, BestCountIsStoredOnlyWhenItGrows) {
 
 struct ParticleCase {
   const char* name;
-  std::vector<ManAt> men;  // the first is chosen and struck
+  int level;
+  std::vector<ManAt> men;  // all chosen; the first is struck
   std::vector<BallAt> balls;
+  const char* through;     // the tag of what they must pass through
 };
 
-class Particles : public Men, public ::testing::WithParamInterface<ParticleCase> {};
+class Particles : public Men, public ::testing::WithParamInterface<ParticleCase> {
+ protected:
+  /// A particle's centre lies well inside a ball or the torso of a marker,
+  /// deeper than any contact would let it.
+  bool insideA(const std::string& tag, const engine::DisplayObject& p) {
+    for (auto* o : tagged(tag)) {
+      if (!o->isVisible()) continue;
+      const float dx = p.x() - o->x(), dy = p.y() - o->y();
+      const bool inside = tag == "circle" ? std::hypot(dx, dy) < o->width() / 2 - 2
+                                          : dx > -12 && dx < 12 && dy > -17 && dy < 4;
+      if (inside) return true;
+    }
+    return false;
+  }
+};
 
 TEST_P(Particles, BurstParticlesPassThroughMenAndBallsAndFadeAway) {
   const ParticleCase& c = GetParam();
-  build(1, designRecord(c.men, c.balls));
-  touchMan(0);
+  build(c.level, designRecord(c.men, c.balls));
+  for (std::size_t i = 0; i < c.men.size(); ++i) touchMan(i);
   pressStart();
   ASSERT_TRUE(runUntil([&] { return particles() > 0; }));
   const double burst = now() - engine::kFrameMs;
   const std::size_t bodiesWithParticles = game.engine().physics().bodyCount();
   EXPECT_EQ(particles(), 20u);
 
-  runMs(1200);
-  // Only the floor holds them, in a pile at most two deep.
-  for (auto* p : tagged("particle")) EXPECT_GT(p->y(), 339.5f - 3.5f - 7 - 3) << "at x " << p->x();
+  // Once the ball that struck him has come to rest, the particles come down
+  // on what lies below and fall through it.
+  runMs(600);
+  std::size_t framesThrough = 0;
+  while (now() < burst + 1500 - engine::kFrameMs) {
+    for (auto* p : tagged("particle")) {
+      if (insideA(c.through, *p)) {
+        ++framesThrough;
+        break;
+      }
+    }
+    game.frames(1);
+  }
+  EXPECT_GT(framesThrough, 4u);
 
   runUntil([&] { return now() >= burst + 1500 + engine::kFrameMs; });
   EXPECT_EQ(particles(), 0u);
@@ -271,11 +300,11 @@ const ManAt kFloating{200, 250};
 INSTANTIATE_TEST_SUITE_P(
     Men, Particles,
     ::testing::Values(
-        // The ball that struck him lies on the floor right beneath him when they come down.
-        ParticleCase{"ThroughTheBall", {kFloating}, {ballAbove(kFloating, 30)}},
-        // A man stands below and beside him, in the way of some of them; a thin
-        // ball strikes the floating man and passes the other.
-        ParticleCase{"ThroughAMan", {kFloating, {220}}, {ballAbove(kFloating, 20, 10)}}),
+        // The ball that struck him lies on the floor beneath him when they come down.
+        ParticleCase{"ThroughTheBall", 1, {kFloating}, {ballAbove(kFloating, 30)}, "circle"},
+        // A chosen man stands below and beside him, in the way of some of them;
+        // a thin ball strikes the floating man and passes the other.
+        ParticleCase{"ThroughAChosenMan", 7, {kFloating, {220}}, {ballAbove(kFloating, 20, 10, -5)}, "man"}),
     [](const ::testing::TestParamInfo<ParticleCase>& p) { return std::string(p.param.name); });
 
 TEST_F(Men, SmallManIsDrawnSmallAndStruckLikeABigOne) {
@@ -296,13 +325,13 @@ TEST_F(Men, SmallManIsDrawnSmallAndStruckLikeABigOne) {
   const auto when = watchStrikes();
   EXPECT_TRUE(when.count(0));  // chosen: struck on his marker
   EXPECT_TRUE(when.count(1));  // unchosen: struck on himself
-  EXPECT_EQ(outcomes(), std::vector<std::string>{"TRY AGAIN"});
 }
 
 TEST_F(Men, LeavingWithStrikesPendingShowsNoOutcomeAndTakesNoLife) {
-  // How long after the failing strike the home button is pressed; the last
-  // lands in the very frame the outcome falls due.
-  for (const double afterMs : {50.0, 1000.0, kOutcomeDelayMs}) {
+  // How long after the failing strike the home button is pressed: before the
+  // burst, in the very frame the burst falls due, before the outcome, and in
+  // the very frame the outcome falls due.
+  for (const double afterMs : {50.0, 100.0, 1000.0, kOutcomeDelayMs}) {
     SCOPED_TRACE("home pressed " + std::to_string(afterMs) + " ms after the strike");
     build(1, designRecord(kThreeMen, {ballAbove(kThreeMen[1], 30), ballAbove(kThreeMen[2], 60)}));
     touchMan(0);

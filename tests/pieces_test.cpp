@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,13 +33,16 @@ struct Bounds {
 void collect(engine::Group& group, std::vector<DisplayObject*>& out) {
   for (const auto& child : group.children()) {
     out.push_back(child.get());
-    if (child->kind() == DisplayObject::Kind::Group) collect(static_cast<engine::Group&>(*child), out);
+    if (child->kind() == DisplayObject::Kind::Group)
+      collect(static_cast<engine::Group&>(*child), out);
   }
 }
 
 const std::string& imagePath(const DisplayObject& object) {
   static const std::string kNone;
-  return object.kind() == DisplayObject::Kind::Image ? static_cast<const engine::Image&>(object).path() : kNone;
+  return object.kind() == DisplayObject::Kind::Image
+             ? static_cast<const engine::Image&>(object).path()
+             : kNone;
 }
 
 /// What the object draws, as an upright box on the screen.
@@ -47,11 +51,13 @@ Bounds drawnBounds(const DisplayObject& object) {
   const float left = -object.anchorX() * object.width(), top = -object.anchorY() * object.height();
   Bounds b{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
            std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
-  for (const engine::Point corner : {engine::Point{left, top}, engine::Point{left + object.width(), top},
-                                     engine::Point{left, top + object.height()},
-                                     engine::Point{left + object.width(), top + object.height()}}) {
+  for (const engine::Point corner :
+       {engine::Point{left, top}, engine::Point{left + object.width(), top},
+        engine::Point{left, top + object.height()},
+        engine::Point{left + object.width(), top + object.height()}}) {
     const engine::Point p = t.apply(corner);
-    b = {std::min(b.left, p.x), std::min(b.top, p.y), std::max(b.right, p.x), std::max(b.bottom, p.y)};
+    b = {std::min(b.left, p.x), std::min(b.top, p.y), std::max(b.right, p.x),
+         std::max(b.bottom, p.y)};
   }
   return b;
 }
@@ -121,7 +127,9 @@ class PieceScene : public ::testing::Test {
 
   engine::Physics& physics() { return game.engine().physics(); }
   engine::Point velocity(DisplayObject& o) { return physics().linearVelocity(physics().bodyOf(o)); }
-  void setVelocity(DisplayObject& o, float vx, float vy) { physics().setLinearVelocity(physics().bodyOf(o), vx, vy); }
+  void setVelocity(DisplayObject& o, float vx, float vy) {
+    physics().setLinearVelocity(physics().bodyOf(o), vx, vy);
+  }
 
   /// Upright boxes around every static shape of the world.
   std::vector<Bounds> staticShapes() {
@@ -130,7 +138,8 @@ class PieceScene : public ::testing::Test {
       if (s.type != engine::BodyType::Static) return;
       Bounds b{1e9f, 1e9f, -1e9f, -1e9f};
       for (const engine::Point& p : s.points) {
-        b = {std::min(b.left, p.x), std::min(b.top, p.y), std::max(b.right, p.x), std::max(b.bottom, p.y)};
+        b = {std::min(b.left, p.x), std::min(b.top, p.y), std::max(b.right, p.x),
+             std::max(b.bottom, p.y)};
       }
       out.push_back(b);
     });
@@ -149,21 +158,23 @@ class PieceScene : public ::testing::Test {
   HeadlessGame game;
 };
 
-::testing::AssertionResult boundsNear(const Bounds& actual, const Bounds& expected, float tolerance = 0.01f) {
+::testing::AssertionResult boundsNear(const Bounds& actual, const Bounds& expected,
+                                      float tolerance = 0.01f) {
   const bool near = std::abs(actual.left - expected.left) <= tolerance &&
                     std::abs(actual.top - expected.top) <= tolerance &&
                     std::abs(actual.right - expected.right) <= tolerance &&
                     std::abs(actual.bottom - expected.bottom) <= tolerance;
   if (near) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "from (" << actual.left << ", " << actual.top << ") to (" << actual.right
-                                       << ", " << actual.bottom << "), expected (" << expected.left << ", "
-                                       << expected.top << ") to (" << expected.right << ", " << expected.bottom
-                                       << ")";
+  return ::testing::AssertionFailure()
+         << "from (" << actual.left << ", " << actual.top << ") to (" << actual.right << ", "
+         << actual.bottom << "), expected (" << expected.left << ", " << expected.top << ") to ("
+         << expected.right << ", " << expected.bottom << ")";
 }
 
 bool hasShape(const std::vector<Bounds>& shapes, const Bounds& expected) {
-  return std::any_of(shapes.begin(), shapes.end(),
-                     [&](const Bounds& b) { return static_cast<bool>(boundsNear(b, expected, 0.05f)); });
+  return std::any_of(shapes.begin(), shapes.end(), [&](const Bounds& b) {
+    return static_cast<bool>(boundsNear(b, expected, 0.05f));
+  });
 }
 
 }  // namespace
@@ -217,7 +228,7 @@ TEST_F(PieceScene, EmptyRecordBuildsTheWallsAlone) {
   EXPECT_TRUE(hasShape(shapes, {15, 74.5f, 465, 77.5f}));          // ceiling
 }
 
-TEST_F(PieceScene, WallsStandInEveryShippedLevel) {
+TEST_F(PieceScene, WallsStandInShippedLevelsOfEveryStage) {
   for (int level : {1, 19, 24, 37, 55, 72}) {
     game.engine().scenes().gotoScene(vimbrel::levelSceneName(level));
     game.frames(1);
@@ -259,33 +270,58 @@ INSTANTIATE_TEST_SUITE_P(
         DrawnCase{"FlatBarIsWidthLongAndHeightThick",
                   R"({"straightCount": 1, "straightInt": [{"xposition": 100, "yposition": 200,
                       "width": 50, "height": 3, "rotation": 0}]})",
-                  "", {100, 198.5f, 150, 201.5f}, 0, true},
+                  "",
+                  {100, 198.5f, 150, 201.5f},
+                  0,
+                  true},
         DrawnCase{"ThinBarStandsFromItsLeftEdge",
                   R"({"straightCount": 1, "straightInt": [{"xposition": 100, "yposition": 200,
                       "width": 3, "height": 50, "rotation": 0}]})",
-                  "", {100, 175, 103, 225}, 0, true},
+                  "",
+                  {100, 175, 103, 225},
+                  0,
+                  true},
         DrawnCase{"BarTurnedNinetyHangsFromItsEnd",
                   R"({"straightCount": 1, "straightInt": [{"xposition": 100, "yposition": 200,
                       "width": 50, "height": 4, "rotation": 90}]})",
-                  "", {98, 200, 102, 250}, 90, true},
+                  "",
+                  {98, 200, 102, 250},
+                  90,
+                  true},
         DrawnCase{"SquareSwapsWidthAndHeight",
                   R"({"squareCount": 1, "squareInt": [{"xposition": 100, "yposition": 200,
                       "width": 40, "height": 20}]})",
-                  "", {90, 180, 110, 220}, 0, true},
+                  "",
+                  {90, 180, 110, 220},
+                  0,
+                  true},
         DrawnCase{"BoxIsNeverTurned",
                   R"({"boxCount": 1, "boxInt": [{"xposition": 100, "yposition": 200,
                       "width": 60, "height": 20, "rotation": 45}]})",
-                  "", {70, 190, 130, 210}, 0, true},
+                  "",
+                  {70, 190, 130, 210},
+                  0,
+                  true},
         DrawnCase{"BouncerTurnsAboutItsLowerLeftCorner",
                   R"({"bounceCount": 1, "bounceInt": [{"xposition": 100, "yposition": 200,
                       "width": 15, "height": 50, "rotation": 90}]})",
-                  "bounce", {100, 200, 150, 215}, 90, true},
-        DrawnCase{"HalfScaleManIsSmall",
-                  R"({"manCount": 1, "manInt": [{"xposition": 100, "yposition": 200, "scale": 0.5}]})",
-                  "man2", {92.75f, 185, 107.25f, 215}, 0, false},
+                  "bounce",
+                  {100, 200, 150, 215},
+                  90,
+                  true},
+        DrawnCase{
+            "HalfScaleManIsSmall",
+            R"({"manCount": 1, "manInt": [{"xposition": 100, "yposition": 200, "scale": 0.5}]})",
+            "man2",
+            {92.75f, 185, 107.25f, 215},
+            0,
+            false},
         DrawnCase{"ManWithoutScaleIsFullSize",
                   R"({"manCount": 1, "manInt": [{"xposition": 100, "yposition": 200}]})",
-                  "man2", {85.5f, 170, 114.5f, 230}, 0, false}),
+                  "man2",
+                  {85.5f, 170, 114.5f, 230},
+                  0,
+                  false}),
     [](const ::testing::TestParamInfo<DrawnCase>& param) { return std::string(param.param.name); });
 
 TEST_F(PieceScene, SmallManKeepsTheFullSizeBody) {
@@ -331,12 +367,40 @@ TEST_F(PieceScene, KindsAreDrawnInBuildOrderWithTheMenOnTop) {
   })"_json);
   const auto all = objects();
   auto place = [&all](const std::string& path) {
-    return std::find_if(all.begin(), all.end(), [&](DisplayObject* o) { return imagePath(*o) == path; }) -
+    return std::find_if(all.begin(), all.end(),
+                        [&](DisplayObject* o) { return imagePath(*o) == path; }) -
            all.begin();
   };
   EXPECT_LT(place("assets/circle2.png"), place("assets/donut.png"));
   EXPECT_LT(place("assets/donut.png"), place("assets/explosive.png"));
   EXPECT_LT(place("assets/explosive.png"), place("assets/stickMan.png"));
+}
+
+TEST_F(PieceScene, TriangleHasItsRightAngleAtTheLowerRightBeforeTurning) {
+  struct Corners {
+    float rotation;
+    std::vector<engine::Point> expected;
+  };
+  // Centre 240, 200; 100 wide, 60 tall.
+  for (const Corners& c : {Corners{0, {{290, 170}, {190, 230}, {290, 230}}},
+                           Corners{90, {{270, 250}, {210, 150}, {210, 250}}}}) {
+    nlohmann::json record =
+        R"({"triangleCount": 1, "triangleInt": [{"xposition": 240, "yposition": 200,
+                                "width": 100, "height": 60}]})"_json;
+    record["triangleInt"][0]["rotation"] = c.rotation;
+    build(record);
+    EXPECT_EQ(only("assets/triangle.png").rotation(), c.rotation);
+    bool found = false;
+    physics().forEachShapeOutline([&](const engine::ShapeOutline& shape) {
+      if (shape.points.size() != 3) return;
+      found = std::all_of(c.expected.begin(), c.expected.end(), [&](const engine::Point& want) {
+        return std::any_of(shape.points.begin(), shape.points.end(), [&](const engine::Point& p) {
+          return std::abs(p.x - want.x) < 0.05f && std::abs(p.y - want.y) < 0.05f;
+        });
+      });
+    });
+    EXPECT_TRUE(found) << "rotation " << c.rotation;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -369,7 +433,8 @@ TEST_F(PieceScene, GravityScalesWithTheWidthOfBallsRingsAndBarrels) {
 }
 
 TEST_F(PieceScene, LargerBallDroppedBesideASmallerOneLandsFirst) {
-  build(R"({"circleCount": 2, "circleInt": [{"xposition": 150, "yposition": 120, "width": 50, "height": 50},
+  build(
+      R"({"circleCount": 2, "circleInt": [{"xposition": 150, "yposition": 120, "width": 50, "height": 50},
                                             {"xposition": 300, "yposition": 120, "width": 25, "height": 25}]})"_json);
   DisplayObject& big = *images("assets/circle2.png")[0];
   DisplayObject& small = *images("assets/circle2.png")[1];
@@ -395,8 +460,7 @@ TEST_F(PieceScene, BallOnABouncerPlaysTheSpringAtContactsBeginningAndEnd) {
   start();
   // Until the ball has come down once and flown up clear of the bouncer.
   bool landed = false;
-  int frame = 0;
-  for (; frame < 240; ++frame) {
+  for (int frame = 0; frame < 240; ++frame) {
     game.frames(1);
     if (velocity(ball).y < 0) landed = true;
     if (landed && ball.y() < 300) break;
@@ -457,12 +521,40 @@ TEST_F(PieceScene, WreckingBallBesideItsAnchorSwingsDownThroughTheBottom) {
     game.frames(1);
     if (ball.y() > lowest) lowest = ball.y(), lowestX = ball.x();
     leftmost = std::min<double>(leftmost, ball.x());
-    maxStretch = std::max(maxStretch, std::abs(std::hypot(ball.x() - 240.0, ball.y() - 150.0) - 50));
+    maxStretch =
+        std::max(maxStretch, std::abs(std::hypot(ball.x() - 240.0, ball.y() - 150.0) - 50));
   }
   EXPECT_NEAR(lowest, 200, 1.0);
   EXPECT_NEAR(lowestX, 240, 3.0);
   EXPECT_LT(leftmost, 215) << "it swings on past the bottom";
   EXPECT_LT(maxStretch, 1.0) << "the rod keeps the ball at its length";
+}
+
+TEST_F(PieceScene, WreckingBallTablesHoldOnlyTheLevelBuiltLast) {
+  const auto wrecking = [](int count) {
+    nlohmann::json record = {{"wreckingCount", count}, {"wreckingInt", nlohmann::json::array()}};
+    for (int i = 0; i < count; ++i) {
+      record["wreckingInt"].push_back({{"xBass", 100 + 100 * i},
+                                       {"yBass", 100},
+                                       {"xBall", 100 + 100 * i},
+                                       {"yBall", 160},
+                                       {"width", 20},
+                                       {"height", 20}});
+    }
+    return record;
+  };
+  build(wrecking(3));
+  auto& o = game.game().addObject;
+  EXPECT_EQ(o.ball.size(), 3u);
+  build(wrecking(1));
+  ASSERT_EQ(o.bass.size(), 1u);
+  ASSERT_EQ(o.ball.size(), 1u);
+  ASSERT_EQ(o.connectionT.size(), 1u);
+  ASSERT_NE(o.ball[1].get(), nullptr);
+  EXPECT_EQ(o.ball[1]->x(), 100);
+  EXPECT_TRUE(physics().isAlive(o.pivotJoint));
+  EXPECT_TRUE(physics().isAlive(o.pivotJoint2));
+  EXPECT_EQ(images("assets/wreckingBall.png").size(), 1u);
 }
 
 // ---------------------------------------------------------------------------
@@ -512,7 +604,8 @@ TEST_P(BarrelLanding, ExplodesOnlyWhenFallingFasterThanTheTrigger) {
   const LandingCase& c = GetParam();
   nlohmann::json record = nlohmann::json::parse(c.surface);
   record["explosionCount"] = 1;
-  record["explosionInt"] = {{{"xposition", 240}, {"yposition", c.dropFrom}, {"width", 50}, {"height", 50}}};
+  record["explosionInt"] = {
+      {{"xposition", 240}, {"yposition", c.dropFrom}, {"width", 50}, {"height", 50}}};
   build(record);
   DisplayObject& barrel = only("assets/explosive.png");
   start();
@@ -522,7 +615,8 @@ TEST_P(BarrelLanding, ExplodesOnlyWhenFallingFasterThanTheTrigger) {
     game.frames(1);
   }
   EXPECT_NEAR(barrel.y(), c.landsAt, 1.0) << "the barrel did not land where the case expects";
-  EXPECT_EQ(plays("sounds/explosion.mp3").size(), c.explodes ? 1u : 0u) << "fastest fall " << fastest;
+  EXPECT_EQ(plays("sounds/explosion.mp3").size(), c.explodes ? 1u : 0u)
+      << "fastest fall " << fastest;
   EXPECT_EQ(images("assets/explosion.png").empty(), !c.explodes);
   if (!c.explodes) {
     EXPECT_EQ(barrel.fill().r, 1) << "a barrel that did not go off stays untinted";
@@ -545,12 +639,15 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"boxCount": 1, "boxInt": [{"xposition": 240, "yposition": 320, "width": 120,
                         "height": 40, "rotation": 0}]})",
                     246, 276, false},
-        LandingCase{"FastOntoAPiston",
-                    R"({"pistonCount": 1, "pistonInt": [{"xposition": 240, "yposition": 320, "width": 120,
+        LandingCase{
+            "FastOntoAPiston",
+            R"({"pistonCount": 1, "pistonInt": [{"xposition": 240, "yposition": 320, "width": 120,
                         "height": 40, "rotation": 0, "power": 0}]})",
-                    176, 276, false},
+            176, 276, false},
         LandingCase{"FastOntoTheFloor", "{}", 200, 315.5f, true}),
-    [](const ::testing::TestParamInfo<LandingCase>& param) { return std::string(param.param.name); });
+    [](const ::testing::TestParamInfo<LandingCase>& param) {
+      return std::string(param.param.name);
+    });
 
 TEST_F(PieceScene, BarrelMovingLeftIntoAWallDoesNotExplode) {
   // Rolling on the floor, thrown hard at the left wall.
@@ -600,7 +697,8 @@ class BarrelBlast : public PieceScene {
     })"_json;
     if (shield) {
       record["squareCount"] = 1;
-      record["squareInt"] = {{{"xposition", 190}, {"yposition", 215}, {"width", 50}, {"height", 10}}};
+      record["squareInt"] = {
+          {{"xposition", 190}, {"yposition", 215}, {"width", 50}, {"height", 10}}};
     }
     build(record);
     DisplayObject& barrel = only("assets/explosive.png");
@@ -609,14 +707,16 @@ class BarrelBlast : public PieceScene {
     std::set<DisplayObject*> seen;
     auto look = [&] {
       const auto angle = [&barrel](const DisplayObject& o) {
-        return static_cast<int>(std::lround(angleTo(barrel.x(), barrel.y(), o.x(), o.y()) / 15)) % 24;
+        return static_cast<int>(std::lround(angleTo(barrel.x(), barrel.y(), o.x(), o.y()) / 15)) %
+               24;
       };
       for (DisplayObject* o : objects()) {
         if (seen.count(o)) continue;
         if (imagePath(*o) == "assets/explosion.png") {
           seen.insert(o);
           blast.rayAngles.insert(angle(*o));  // a ray's anchor is the probe's centre
-        } else if (imagePath(*o) == "assets/circle2.png" && o->width() == 15 && vimbrel::tagOf(*o) == "circle") {
+        } else if (imagePath(*o) == "assets/circle2.png" && o->width() == 15 &&
+                   vimbrel::tagOf(*o) == "circle") {
           seen.insert(o);
           blast.rockAngles.insert(angle(*o));
           blast.rockDistances.push_back(std::hypot(o->x() - barrel.x(), o->y() - barrel.y()));
@@ -641,12 +741,13 @@ TEST_F(BarrelBlast, OpenSpaceTowardAManGetsARayAndAFragment) {
   const Blast blast = explode(false);
   EXPECT_TRUE(blast.rayAngles.count(0)) << "no ray toward the man";
   EXPECT_TRUE(blast.rockAngles.count(0)) << "no fragment toward the man";
-  EXPECT_TRUE(blast.rayAngles.count(18)) << "none straight up";
+  EXPECT_TRUE(blast.rayAngles.count(18)) << "no ray up into the open";
   // The block it stands on shields everything below.
   EXPECT_FALSE(blast.rayAngles.count(6));
   EXPECT_FALSE(blast.rockAngles.count(6));
   EXPECT_EQ(blast.rayAngles, blast.rockAngles);
-  for (float d : blast.rockDistances) EXPECT_TRUE(std::abs(d - 50) < 0.5 || std::abs(d - 100) < 0.5) << d;
+  for (float d : blast.rockDistances)
+    EXPECT_TRUE(std::abs(d - 50) < 0.5 || std::abs(d - 100) < 0.5) << d;
 }
 
 TEST_F(BarrelBlast, BlockBetweenShieldsTheMan) {
@@ -675,7 +776,17 @@ TEST_F(PieceScene, BarrelSweepRunsTwentyFiveFramesAndLeavesTheBarrelSpent) {
   game.frames(1);
   EXPECT_EQ(images("assets/explosion.png").size(), 24u) << "25 angles, one shielded";
   game.frames(60);
-  EXPECT_EQ(images("assets/explosion.png").size(), 24u) << "the sweep ended";
+  const auto rays = images("assets/explosion.png");
+  EXPECT_EQ(rays.size(), 24u) << "the sweep ended";
+  // Every other ray reaches only half-way back, from the probe 100 out.
+  int near = 0, far = 0;
+  for (const DisplayObject* ray : rays) {
+    EXPECT_EQ(ray->width(), 10);
+    EXPECT_TRUE(ray->height() == 50 || ray->height() == 100) << ray->height();
+    (ray->height() == 50 ? near : far) += 1;
+  }
+  EXPECT_EQ(near, 12);
+  EXPECT_EQ(far, 12);
   const auto probes = tagged("non-circle");
   ASSERT_EQ(probes.size(), 1u);
   EXPECT_FALSE(probes[0]->isVisible());
@@ -691,7 +802,8 @@ TEST_F(PieceScene, BarrelSweepRunsTwentyFiveFramesAndLeavesTheBarrelSpent) {
 // See-saw
 
 TEST_F(PieceScene, SeeSawSidePostsOpenOnTheFirstStep) {
-  build(R"({"seesawCount": 1, "seesawInt": [{"xposition": 240, "yposition": 250, "width": 3, "height": 100,
+  build(
+      R"({"seesawCount": 1, "seesawInt": [{"xposition": 240, "yposition": 250, "width": 3, "height": 100,
                                             "rotation": 90}]})"_json);
   const auto plank = tagged("top");
   ASSERT_EQ(plank.size(), 1u);
@@ -712,6 +824,23 @@ TEST_F(PieceScene, SeeSawSidePostsOpenOnTheFirstStep) {
   // Held at its pivot, it rests on the block's top corner.
   EXPECT_NEAR(plank[0]->x(), 240, 0.5);
   EXPECT_NEAR(plank[0]->y(), 250, 0.5);
+}
+
+TEST_F(PieceScene, BallOnOneEndTipsTheSeeSawOntoTheFloor) {
+  // Its pivot block stands on the floor, 14 below the pivot point.
+  build(R"({
+    "seesawCount": 1, "seesawInt": [{"xposition": 240, "yposition": 325.5, "width": 3, "height": 100,
+                                     "rotation": 90}],
+    "circleCount": 1, "circleInt": [{"xposition": 200, "yposition": 280, "width": 30, "height": 30}]
+  })"_json);
+  DisplayObject& plank = *tagged("top").at(0);
+  start();
+  game.frames(90);
+  // The left end rests on the floor: turned back by about asin(14 / 50).
+  EXPECT_NEAR(plank.rotation(), 90 - 16.3, 1.5);
+  EXPECT_LT(drawnBounds(plank).top, 312) << "the right end is up";
+  EXPECT_NEAR(plank.x(), 240, 0.5) << "held at its pivot";
+  EXPECT_NEAR(plank.y(), 325.5, 0.5);
 }
 
 TEST_F(PieceScene, BallRollsThroughAnOpenSeeSawPost) {
@@ -783,3 +912,45 @@ TEST_F(PieceScene, PistonBodyMovesWithItsStroke) {
   EXPECT_TRUE(hasShape(staticShapes(), {110, 180, 130, 220}));
 }
 
+// A ball dropped onto a flat piston gets a push by the piston's power.
+class PistonPush : public PieceScene, public ::testing::WithParamInterface<double> {};
+
+TEST_P(PistonPush, BallLandingOnAPistonIsPushedByItsPower) {
+  const double power = GetParam();
+  nlohmann::json record = R"({
+    "pistonCount": 1, "pistonInt": [{"xposition": 240, "yposition": 330, "width": 60, "height": 20,
+                                     "rotation": 0}],
+    "circleCount": 1, "circleInt": [{"xposition": 240, "yposition": 240, "width": 30, "height": 30}]
+  })"_json;
+  record["pistonInt"][0]["power"] = power;
+  build(record);
+  DisplayObject& ball = only("assets/circle2.png");
+  start();
+  game.frames(30);  // the stroke is over before the ball lands
+  EXPECT_EQ(velocity(ball).x, 0);
+  game.frames(60);  // landed, with a little hop
+  ASSERT_NEAR(ball.y(), 320 - 14, 0.5) << "the ball rests on the piston";
+  const float vx = velocity(ball).x;
+  if (power == 0) {
+    EXPECT_EQ(vx, 0);
+  } else {
+    EXPECT_GT(vx * power, 5) << "pushed the way the power points";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Powers, PistonPush, ::testing::Values(5.0, -5.0, 0.0));
+
+TEST_F(PieceScene, PistonPushesAWreckingRodAtItsMiddle) {
+  // A rod hangs still; at its left a piston that does not stroke just touches its middle.
+  build(R"({
+    "wreckingCount": 1, "wreckingInt": [{"xBass": 240, "yBass": 100, "xBall": 240, "yBall": 200,
+                                         "width": 30, "height": 30}],
+    "pistonCount": 1, "pistonInt": [{"xposition": 228, "yposition": 150, "width": 20, "height": 40,
+                                     "rotation": 0, "power": 7}]
+  })"_json);
+  DisplayObject& ball = *game.game().addObject.ball[1].get();
+  start();
+  game.frames(30);
+  // Pushed at its top, where it hangs from the anchor, the rod would not move.
+  EXPECT_GT(ball.x(), 240.5) << "the push at the rod's middle swings the ball away from the piston";
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <random>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +15,7 @@
 #include "editor/add_debug_menu.h"
 #include "play/add_menu.h"
 #include "play/add_object.h"
+#include "screens/game_logic.h"
 #include "services/ultimate_interactions.h"
 
 namespace vimbrel {
@@ -39,8 +41,16 @@ class Game final {
   bool started = false;
   bool backShown = true;
   bool GCLoggedIn = false;
-  engine::Handle<engine::DisplayObject> banner;
+  engine::AdId banner = engine::kNoAd;       // the RevMob bottom banner
+  engine::AdId revMobStore = engine::kNoAd;  // the latest prepared, hidden full-screen advertisement
+  std::string statusUpdate;                  // the text of the latest Facebook share
+  // The open in-level purchase menu, and the alpha of its tint.
+  engine::Handle<engine::Group> menuGroup;
+  float tintAlpha = 0.8f;
   engine::Handle<engine::Text> livesText;  // the lives count on screen
+  // The side menu of the menu screens: the opened menu's objects, and its back button.
+  engine::Handle<engine::Group> sideMenuGroup;
+  engine::Handle<engine::DisplayObject> backButton;
   // The men of the level being played: reset whenever a man is built.
   int numberInt = 0;         // men chosen now
   int collidedNumber = 1;    // the choice number whose strike is due next
@@ -56,6 +66,7 @@ class Game final {
   AddMenu addMenu;
   AddObject addObject;
   AddDebugMenu addDebugMenu;
+  GameLogic gameLogic;
   UltimateInteractions ultimateInteractions;
 
   /// Program entry: the globals, the background colour, the progress record,

@@ -3,11 +3,42 @@
 #include "app/game.h"
 #include "app/screen_parts.h"
 #include "engine/storage/files.h"
+#include "services/ad_settings.h"
 
 namespace vimbrel {
 namespace {
 constexpr double kHandOverMs = 2000;
 constexpr const char* kDesignFile = "levelDesignFile.json";
+
+// Game Center on Apple devices only. Every answer that carries sign-in data
+// runs the achievements check again; any other answer means no sign-in.
+void startGameCenter(Game& game) {
+  if (!game.engine.device().isApple()) return;
+  game.engine.services().gameCenter().init([&game](const nlohmann::json& event) {
+    const nlohmann::json data = event.is_object() ? event.value("data", nlohmann::json()) : nlohmann::json();
+    game.GCLoggedIn = data == true || (data.is_object() && !data.empty());
+    if (game.GCLoggedIn) game.ultimateInteractions.checkAcheivements();
+  });
+}
+
+// The RevMob banner, once its session has started: 360 by 50, centred on the
+// content area, on the bottom edge of the actual screen (margin included).
+// It stays over every scene for the rest of the run.
+void startBanner(Game& game) {
+  game.engine.services().revmob().startSession(revMobAppIds(game.engine.config()), [&game](const nlohmann::json& event) {
+    if (!event.is_object() || event.value("type", nlohmann::json()) != "sessionIsStarted") return;
+    const engine::Display& display = game.engine.display();
+    engine::BannerPlace place;
+    place.x = 240;
+    place.y = display.screenOriginY() + display.actualContentHeight() - 25;
+    place.width = 360;
+    place.height = 50;
+    engine::RevMob& revmob = game.engine.services().revmob();
+    game.banner = revmob.createBanner(place);
+    if (game.banner != engine::kNoAd) revmob.showBanner(game.banner);
+  });
+}
+
 }  // namespace
 
 LoadingScene::LoadingScene(Game& game) : game_(game) {
@@ -31,9 +62,9 @@ engine::Group& LoadingScene::newScene() {
 
   if (copyDesignFile(group)) startHandOver();
 
-  // Game Center (on Apple devices) and the RevMob banner are outside
-  // services that this build does not have yet: no sign-in, no banner.
+  startGameCenter(game_);
   if (game_.saveTable.ads.boolean) {
+    startBanner(game_);
     game_.ultimateInteractions.addAds("vungleInt");
     game_.ultimateInteractions.addAds("chartboostInt");
     game_.ultimateInteractions.addAds("revmobInt");

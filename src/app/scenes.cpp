@@ -1,11 +1,16 @@
 // The scene registry: every scene name of the game and what makes it.
 #include <memory>
+#include <string>
 
 #include "app/game.h"
 #include "app/loading.h"
 #include "play/level_catalogue.h"
 #include "play/level_scene.h"
 #include "screens/main_menu.h"
+#include "screens/settings.h"
+#include "screens/stage_scene.h"
+#include "screens/stage_select.h"
+#include "screens/tips.h"
 
 namespace vimbrel {
 
@@ -13,6 +18,13 @@ void registerScenes(Game& game) {
   auto& scenes = game.engine.scenes();
   scenes.registerScene("loading", [&game] { return std::make_unique<LoadingScene>(game); });
   scenes.registerScene("mainMenu", [&game] { return std::make_unique<MainMenuScene>(game); });
+  scenes.registerScene("stageSelect", [&game] { return std::make_unique<StageSelectScene>(game); });
+  for (int stage = 1; stage <= kStageCount; ++stage) {
+    scenes.registerScene("stages.stage" + std::to_string(stage),
+                         [&game, stage] { return std::make_unique<StageScene>(game, stage); });
+  }
+  scenes.registerScene("settings", [&game] { return std::make_unique<SettingsScene>(game); });
+  scenes.registerScene("tips", [&game] { return std::make_unique<TipsScene>(game); });
   scenes.registerScene("levelRestart", [&game] { return std::make_unique<LevelRestartScene>(game); });
   for (int n = 1; n <= kLevelCount; ++n) {
     scenes.registerScene(levelSceneName(n), [&game, n] { return std::make_unique<LevelScene>(game, n); });

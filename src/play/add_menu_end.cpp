@@ -33,8 +33,12 @@ void AddMenu::endGameMenu(engine::Group& group, const std::string& resultText, b
   engine::Image& tint = display.newImage(group, "assets/in-gameMenu/mainBackground.png", 480, 360);
   tint.setPosition(240, 180);
   tint.setAlpha(0.8f);
-  // The tint takes every touch, so nothing of the level beneath reacts.
-  tint.addTouchListener([](const engine::TouchEvent&) { return true; });
+  // The tint takes every touch, so nothing of the level beneath reacts, but
+  // for the basket of the lives display: lives can be bought before a restart.
+  tint.addTouchListener([this](const engine::TouchEvent& e) {
+    const engine::DisplayObject* basket = basketImage.get();
+    return !(basket && basket->visibleInTree() && basket->hitTest({e.x, e.y}));
+  });
   engine::Image& panel = display.newImage(group, "assets/in-gameMenu/background.png", 277.5f, 262.5f);
   panel.setPosition(240, 180);
   engine::Text& title = display.newText(group, resultText, 240, 88, kFontName, 38);

@@ -18,6 +18,18 @@ float f(double v) { return static_cast<float>(v); }
 /// The angle of a vector in whole degrees, rounded up, as the pieces turn by it.
 double ceilAngle(double dy, double dx) { return std::ceil(std::atan2(dy, dx) * kDegrees); }
 
+/// A distance between two object positions rounded up to a whole number.
+/// Positions are floats, so two points 100 apart can measure 100.00001;
+/// that float noise must not round up to 101.
+double ceilDistance(double dx, double dy) { return std::ceil(std::hypot(dx, dy) - 1e-3); }
+
+/// The middle of what an object draws, wherever its anchor point is (a
+/// wrecking ball's rod hangs from its top end).
+engine::Point centreOf(const engine::DisplayObject& object) {
+  return object.worldTransform().apply({(0.5f - object.anchorX()) * object.width(),
+                                        (0.5f - object.anchorY()) * object.height()});
+}
+
 struct PistonClass {
   const char* image;
   double pTime, pXPosition;
@@ -185,8 +197,8 @@ void AddObject::startExplosionSweep(engine::Group& group, engine::Handle<engine:
 
     const double px = probe->x(), py = probe->y();
     const double turn = ceilAngle(by - py, bx - px) + 90;
-    engine::Image& ray = display.newImage(*into, "assets/explosion.png", 10,
-                                          f(std::ceil(std::hypot(bx - px, by - py))));
+    const double length = ceilDistance(bx - px, by - py);
+    engine::Image& ray = display.newImage(*into, "assets/explosion.png", 10, f(length));
     ray.setFillColor(kBlack);
     ray.setAnchor(0.5f, 1);  // the middle of its bottom edge on the probe
     ray.setPosition(f(px), f(py));
@@ -290,7 +302,8 @@ void AddObject::addPiston(engine::Group& group, double x, double y, double width
   const float push = f(power);
   physics().addCollisionListener(body, [&world, push](const engine::Collision& c) {
     if (tagOf(c.otherObject) == "circle") {
-      world.applyForce(c.other, push, 0, c.otherObject.x(), c.otherObject.y());
+      const engine::Point centre = centreOf(c.otherObject);
+      world.applyForce(c.other, push, 0, centre.x, centre.y);
     }
   });
   game_.sound.piston();

@@ -13,6 +13,7 @@ float f(double v) { return static_cast<float>(v); }
 constexpr double kHitEffectMs = 100;
 constexpr double kOutcomeMs = 2000;
 constexpr int kParticles = 20;
+constexpr float kParticleDensity = 0.1f;
 
 // Torso, head and legs, from the man's centre; the same for both sizes.
 std::vector<engine::Shape> manShapes() {
@@ -30,6 +31,11 @@ std::string orderText(const nlohmann::json& order) {
   if (order.is_number()) return std::to_string(order.get<int>());
   return {};
 }
+
+// A scene change has been asked for: the level is being left this frame (the
+// pause menu's home button, say), and what its timers would still do, a burst
+// or an outcome with a life taken, must not happen.
+bool leavingTheLevel(const Game& game) { return game.engine.scenes().changePending(); }
 
 // Every number label in the labels group showing `number`.
 template <class Action>
@@ -197,7 +203,7 @@ void AddObject::chosenStruck(engine::Group& group, engine::DisplayObject& marker
   game_.engine.timers().after(kHitEffectMs, [this, scene, markerHandle, labelsHandle, number] {
     engine::Group* g = scene.get();
     engine::DisplayObject* m = markerHandle.get();
-    if (!g || !m) return;
+    if (!g || !m || leavingTheLevel(game_)) return;
     manDestroy(*g, m->x(), m->y());
     m->setVisible(false);
     m->setX(1000);
@@ -228,7 +234,7 @@ void AddObject::unchosenStruck(engine::Group& group, engine::DisplayObject& man,
   game_.engine.timers().after(kHitEffectMs, [this, &game, scene, self] {
     engine::Group* g = scene.get();
     engine::DisplayObject* m = self.get();
-    if (!g || !m) return;
+    if (!g || !m || leavingTheLevel(game)) return;
     manDestroy(*g, m->x(), m->y());
     const float x = m->x();
     m->setX(1000);
@@ -246,7 +252,7 @@ void AddObject::scheduleOutcome(engine::Group& group, bool success, nlohmann::js
   LevelEntry* entry = entry_;
   game_.engine.timers().after(kOutcomeMs, [this, scene, success, &design, entry] {
     engine::Group* g = scene.get();
-    if (!g || outcomeShown_) return;
+    if (!g || outcomeShown_ || leavingTheLevel(game_)) return;
     if (success ? !(game_.win && !game_.lost) : !(!game_.win && game_.lost)) return;
     outcomeShown_ = true;
     const char* result = success ? "COMPLETE" : "TRY AGAIN";
@@ -285,9 +291,11 @@ void AddObject::manDestroy(engine::Group& group, double x, double y) {
     const int py = between(static_cast<int>(std::lround(y)) - 30, static_cast<int>(std::lround(y)) + 25);
     particle.setPosition(static_cast<float>(px), static_cast<float>(py));
     makePiece(particle, "particle", 0);
+    // As light as a body can be and still fall: a body of no density has no
+    // mass for gravity to pull, and would hang in the air where it was made.
     const engine::BodyId body = physics().addBody(
-        particle, {.type = engine::BodyType::Dynamic, .shapes = {engine::circleShape(3.5f)}, .density = 0,
-                   .friction = 1, .bounce = 0});
+        particle, {.type = engine::BodyType::Dynamic, .shapes = {engine::circleShape(3.5f)},
+                   .density = kParticleDensity, .friction = 1, .bounce = 0});
     physics().addPreCollisionListener(body, [](engine::PreCollision& c) {
       const std::string& tag = tagOf(c.otherObject);
       if (tag == "man" || tag == "man2" || tag == "circle") c.disable();

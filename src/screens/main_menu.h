@@ -1,5 +1,6 @@
-// The scene "mainMenu". For now it shows the title over the background; its
-// buttons and events come with the menus.
+// The scene "mainMenu", the game's home screen: the title, a row of five
+// stick men, and the settings, play and shop buttons. Entering it with sound
+// on starts the soundtrack, the one place where it is started.
 #pragma once
 
 #include "engine/scene/scene_manager.h"
@@ -10,7 +11,8 @@ class Game;
 
 class MainMenuScene final : public engine::Scene {
  public:
-  explicit MainMenuScene(Game& game) : game_(game) {}
+  /// Sends "Accessed Main Menu".
+  explicit MainMenuScene(Game& game);
   engine::Group& newScene() override;
 
  private:

@@ -1,11 +1,19 @@
-// The module `ultimateInteractions`: purchases, advertisements, achievements,
-// sharing and push notifications. The outside services it talks to are
-// sandboxes in this build.
-// Not built yet: checkAcheivements, addAds, addPushNotifications and addSocial
-// exist so that the game calls them in their places, and do nothing so far.
+// The module `ultimateInteractions`: purchases from the phone's store, the
+// advertisements, the Game Center achievements, the Facebook share and the
+// push notifications. What it asks of the outside services is answered
+// later, between frames; a grant is saved before it is shown; an answer that
+// does not have the fields and types it expects is ignored with a diagnostic.
+// Depends on: the game (saveTable, the globals), engine services, alerts.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/display/display_object.h"
 
 namespace vimbrel {
 
@@ -17,17 +25,55 @@ class UltimateInteractions final {
   UltimateInteractions(const UltimateInteractions&) = delete;
   UltimateInteractions& operator=(const UltimateInteractions&) = delete;
 
-  /// Reports every earned achievement to Game Center (not built yet: does nothing).
+  /// Buys a product of the catalogue from the phone's store, or restores
+  /// earlier purchases ("restore"). A grant writes the new count into
+  /// `counterText` (on the settings screen's ads label: "Purchased"); `label`
+  /// reads "Loading.." until the request's answer gives it its own text back.
+  void addPurchase(const std::string& productId, engine::Handle<engine::Text> counterText,
+                   engine::Handle<engine::Text> label = {});
+  /// Marks the settings screen's ads label, so a removal of advertisements
+  /// that is given it as counter text writes "Purchased" into it.
+  static void markAdsLabel(engine::Text& label);
+
+  /// Starts or shows one kind of advertisement: "vungleInt", "vunglePlay"
+  /// (a rewarded video: the reward goes into `counterText`; when both reward
+  /// flags are given they become the current reward), "chartboostInt",
+  /// "revmobInt", "cacheRevMob", "showRevmob". All but the Vungle kinds do
+  /// nothing while advertisements are off.
+  void addAds(const std::string& kind, engine::Handle<engine::Text> counterText = {},
+              std::optional<bool> rewardLives = std::nullopt, std::optional<bool> rewardHints = std::nullopt);
+
+  /// Reports every earned achievement to Game Center, in the report order;
+  /// only on an Apple device after a Game Center login.
   void checkAcheivements();
-  /// Starts or shows one kind of advertisement (not built yet: does nothing).
-  void addAds(const std::string& kind);
-  /// Registers for push notifications (not built yet: does nothing).
-  void addPushNotifications();
-  /// Shares a level on Facebook, asking for help after a failure (not built yet: does nothing).
+  /// Shares a level on Facebook: a boast, or after a failure a plea for help.
   void addSocial(int levelNumber, bool askForHelp);
+  /// Starts the push service with DidReceiveRemoteNotification as its handler.
+  void addPushNotifications();
+  /// Grants the lives and hints that a notification's extra data names
+  /// (livesx1/x3/x5, hintsx1/x3/x5 set to true), each saved at once.
+  void DidReceiveRemoteNotification(const std::string& message, const nlohmann::json& additionalData,
+                                    bool isActive);
+
+  /// Vungle has reported a downloaded video; never cleared.
+  bool vungleReady = false;
+  /// The current reward of a rewarded video.
+  struct Reward {
+    bool lives = false;
+    bool hints = false;
+  } reward;
 
  private:
-  [[maybe_unused]] Game& game_;
+  class PurchaseRequest;
+  /// The text a busy label had before any request set it to "Loading..".
+  std::string ownTextOf(const engine::Handle<engine::Text>& label);
+  void onVungleEvent(const nlohmann::json& event);
+  void playVideo(const engine::Handle<engine::Text>& counterText);
+  void prepareFullscreen();
+  void onFacebookEvent(const nlohmann::json& event, int levelNumber, bool askForHelp);
+
+  Game& game_;
+  std::vector<std::pair<engine::Handle<engine::Text>, std::string>> labelTexts_;
 };
 
 }  // namespace vimbrel

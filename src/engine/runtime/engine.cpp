@@ -33,6 +33,7 @@ Engine::~Engine() {
   physics_.stop();
   window_.reset();
   audio_.reset();
+  services_.reset();
   alerts_.reset();
   input_.reset();
   display_.reset();
@@ -78,6 +79,7 @@ bool Engine::start(std::string* error) {
   display_->setViewport(kHeadlessWidth, kHeadlessHeight);
   input_ = std::make_unique<Input>(*display_, clock_, scopes_);
   alerts_ = std::make_unique<Alerts>(*display_, *input_, trace_);
+  services_ = std::make_unique<Services>(*this);
   if (!options_.headless) {
     window_ = std::make_unique<Window>(*display_, *input_);
     if (!window_->open(error)) return false;
@@ -110,6 +112,7 @@ bool Engine::start(std::string* error) {
   }
   config_.load(folders_.resource("config.json"), trace_);
   addFingerVerbs();
+  services_->addVerbs(script_);
   return true;
 }
 
@@ -146,7 +149,10 @@ bool Engine::loadScript(std::string* error) {
 }
 
 void Engine::runFrame() {
-  // Alerts stay above whatever was added to the stage since they were shown.
+  // What the outside services answered since the last frame, before anything else.
+  services_->deliver();
+  // The banner and the alerts stay above whatever was added to the stage since.
+  services_->keepOnTop();
   alerts_->keepOnTop();
   script_.runDue(clock_.nowMs());
   input_->dispatch();
@@ -156,6 +162,7 @@ void Engine::runFrame() {
   frameListeners_.run();
   physics_.step();
   scenes_.carryOut();
+  services_->keepOnTop();
   alerts_->keepOnTop();
   draw();
   clock_.advance();
@@ -195,6 +202,7 @@ int Engine::run() {
 }
 
 bool Engine::saveScreenshot(const std::filesystem::path& file, std::string* error) {
+  services_->keepOnTop();
   alerts_->keepOnTop();
   return engine::saveScreenshot(*display_, file, error);
 }

@@ -1,7 +1,7 @@
 // The engine: owns every subsystem of a run and advances it frame by frame.
-// Within a frame, in this order: input (and script events), timers, audio
-// completions, transitions, per-frame listeners, the physics step, a
-// requested scene change, drawing.
+// Within a frame, in this order: the outside services' answers, input (and
+// script events), timers, audio completions, transitions, per-frame
+// listeners, the physics step, a requested scene change, drawing.
 // Depends on: every engine module; SDL only in the .cpp.
 #pragma once
 
@@ -21,6 +21,7 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/services/analytics.h"
 #include "engine/services/config.h"
+#include "engine/services/services.h"
 #include "engine/storage/folders.h"
 #include "engine/storage/preference_store.h"
 #include "engine/time/clock.h"
@@ -63,6 +64,8 @@ class Engine final {
   Analytics& analytics() { return analytics_; }
   Config& config() { return config_; }
   Script& script() { return script_; }
+  /// The outside services (sandboxes in this build); their answers come at the start of a frame.
+  Services& services() { return *services_; }
 
   /// Reads the --script file once the game has added its verbs.
   bool loadScript(std::string* error);
@@ -98,6 +101,7 @@ class Engine final {
   std::unique_ptr<Display> display_;
   std::unique_ptr<Input> input_;
   std::unique_ptr<Alerts> alerts_;
+  std::unique_ptr<Services> services_;
   std::unique_ptr<Audio> audio_;
   std::unique_ptr<PreferenceStore> preferences_;
   std::unique_ptr<Window> window_;

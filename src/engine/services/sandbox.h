@@ -1,0 +1,209 @@
+// The sandboxes behind the service interfaces, and what they share: the
+// queue of answers delivered at the start of a frame, the trace of requests
+// and answers, and the choice between asking the player through alerts (a
+// window) and waiting for commands (scripts, tests). Used by Services only.
+// Depends on: the service interfaces, trace, alerts, display, timers, device, files.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/alert/alert.h"
+#include "engine/display/display_object.h"
+#include "engine/services/ad_networks.h"
+#include "engine/services/facebook.h"
+#include "engine/services/game_center.h"
+#include "engine/services/push_notifications.h"
+#include "engine/services/store.h"
+
+namespace engine {
+
+class Device;
+class Display;
+class Timers;
+class Trace;
+struct Folders;
+
+using Words = std::vector<std::string>;
+
+class SandboxHub final {
+ public:
+  SandboxHub(Trace& trace, Alerts& alerts, Display& display, Timers& timers, const Device& device,
+             const Folders& folders);
+
+  /// Records a request a service received: {"type":"service","service":..,"request":..,...}.
+  void request(std::string_view service, std::string_view request,
+               nlohmann::json fields = nlohmann::json::object());
+  /// Queues an answer for the start of the next frame; it is recorded (with
+  /// "reply" instead of "request") when it is delivered.
+  void answer(std::string_view service, std::string_view reply, nlohmann::json fields,
+              std::function<void()> deliver);
+  /// Delivers what was queued before now; answers queued meanwhile wait a frame.
+  void deliverQueued();
+  /// A note for the console: what a real service would do silently.
+  void note(const std::string& message);
+  /// A command that makes no sense: a diagnostic in the trace.
+  bool refuse(const std::string& message);
+
+  bool askPlayer = false;
+  Trace& trace;
+  Alerts& alerts;
+  Display& display;
+  Timers& timers;
+  const Device& device;
+  const Folders& folders;
+
+ private:
+  std::vector<std::function<void()>> queue_;
+};
+
+class SandboxStore final : public Store {
+ public:
+  explicit SandboxStore(SandboxHub& hub) : hub_(hub) {}
+  void init(const std::string& provider, StoreListener listener) override;
+  void purchase(const std::string& productId) override;
+  void restore() override;
+  void consumePurchase(const std::string& productId, StoreListener listener) override;
+  void finishTransaction(const nlohmann::json& transaction) override;
+  /// "purchased [id]", "restored [ids]", "cancelled", "failed [type [text]]",
+  /// "nothing", or a transaction as JSON.
+  bool command(const Words& args);
+
+ private:
+  struct Pending {
+    std::uint64_t serial = 0;
+    bool restore = false;
+    std::string productId;
+    AlertId alert = kNoAlert;
+  };
+  void open(Pending pending);
+  void askPlayer(Pending& pending);
+  void onPlayerAnswer(std::uint64_t serial, int button);
+  Pending take();
+  void send(nlohmann::json transaction);
+  void sendRestored(const std::vector<std::string>& productIds);
+  std::vector<std::string> account() const;
+  void setOwned(const std::string& productId, bool owned);
+
+  SandboxHub& hub_;
+  std::string provider_;
+  bool active_ = false;
+  StoreListener listener_;
+  std::deque<Pending> pending_;
+  std::uint64_t nextSerial_ = 1;
+};
+
+class SandboxVungle final : public Vungle {
+ public:
+  explicit SandboxVungle(SandboxHub& hub) : hub_(hub) {}
+  void init(const std::string& appId, AdListener listener) override;
+  void showAd(const std::string& adType, bool animated) override;
+  /// "cached" (a video has been downloaded) or "close" (the video playing ends).
+  bool command(const Words& args);
+
+ private:
+  void cacheOne();
+  bool closeVideo();
+  void send(std::string_view type, nlohmann::json fields = nlohmann::json::object());
+  void cacheLater();
+
+  SandboxHub& hub_;
+  bool started_ = false;
+  bool cached_ = false;
+  bool playing_ = false;
+  AdListener listener_;
+};
+
+class SandboxChartboost final : public Chartboost {
+ public:
+  explicit SandboxChartboost(SandboxHub& hub) : hub_(hub) {}
+  void start(const std::string& appId, const std::string& appSignature) override;
+  void cache(const std::string& location) override;
+  void cacheMoreApps() override;
+
+ private:
+  SandboxHub& hub_;
+  bool started_ = false;
+};
+
+class SandboxRevMob final : public RevMob {
+ public:
+  explicit SandboxRevMob(SandboxHub& hub) : hub_(hub) {}
+  void startSession(const std::map<std::string, std::string>& appIdsByPlatform, AdListener listener) override;
+  AdId createBanner(const BannerPlace& place) override;
+  void showBanner(AdId banner) override;
+  AdId createFullscreen() override;
+  void hideFullscreen(AdId ad) override;
+  void showFullscreen(AdId ad) override;
+  void keepOnTop();
+
+ private:
+  struct Fullscreen {
+    bool hidden = false;
+    bool shown = false;
+  };
+  void show(AdId ad);
+
+  SandboxHub& hub_;
+  bool started_ = false;
+  AdId nextId_ = 1;
+  std::map<AdId, Handle<Group>> banners_;
+  std::map<AdId, Fullscreen> fullscreens_;
+};
+
+class SandboxGameCenter final : public GameCenter {
+ public:
+  explicit SandboxGameCenter(SandboxHub& hub) : hub_(hub) {}
+  void init(GameCenterListener listener) override;
+  void unlockAchievement(const std::string& identifier, double percentComplete,
+                         bool showsCompletionBanner) override;
+  /// "login ok" or "login refused".
+  bool command(const Words& args);
+
+ private:
+  void answerLogin(bool signedIn);
+
+  SandboxHub& hub_;
+  GameCenterListener listener_;
+};
+
+class SandboxFacebook final : public Facebook {
+ public:
+  explicit SandboxFacebook(SandboxHub& hub) : hub_(hub) {}
+  void login(const std::string& appId, FacebookListener listener,
+             const std::vector<std::string>& permissions) override;
+  void showDialog(const std::string& action, const nlohmann::json& fields) override;
+  /// "login ok", "login cancelled" or "login failed".
+  bool command(const Words& args);
+
+ private:
+  void answerLogin(const std::string& phase);
+  void send(nlohmann::json event);
+
+  SandboxHub& hub_;
+  FacebookListener listener_;
+  bool loginWaiting_ = false;
+  AlertId loginAlert_ = kNoAlert;
+};
+
+class SandboxPush final : public PushNotifications {
+ public:
+  explicit SandboxPush(SandboxHub& hub) : hub_(hub) {}
+  void init(const std::string& appId, const std::string& googleProjectNumber,
+            NotificationHandler handler) override;
+  /// A notification: its extra data as JSON, or key words that each stand for "key": true.
+  bool command(const Words& args);
+
+ private:
+  SandboxHub& hub_;
+  NotificationHandler handler_;
+};
+
+}  // namespace engine

@@ -1,0 +1,43 @@
+#include <utility>
+
+#include "engine/runtime/trace.h"
+#include "engine/services/sandbox.h"
+
+namespace engine {
+
+SandboxHub::SandboxHub(Trace& theTrace, Alerts& theAlerts, Display& theDisplay, Timers& theTimers,
+                       const Device& theDevice, const Folders& theFolders)
+    : trace(theTrace), alerts(theAlerts), display(theDisplay), timers(theTimers), device(theDevice),
+      folders(theFolders) {}
+
+void SandboxHub::request(std::string_view service, std::string_view name, nlohmann::json fields) {
+  fields["service"] = service;
+  fields["request"] = name;
+  trace.write("service", std::move(fields));
+}
+
+void SandboxHub::answer(std::string_view service, std::string_view reply, nlohmann::json fields,
+                        std::function<void()> deliver) {
+  fields["service"] = service;
+  fields["reply"] = reply;
+  queue_.push_back([this, fields = std::move(fields), deliver = std::move(deliver)] {
+    trace.write("service", fields);
+    deliver();
+  });
+}
+
+void SandboxHub::deliverQueued() {
+  // A listener may ask again while it is called; what it asks for is
+  // answered a frame later, as a real service's answer would be.
+  auto due = std::exchange(queue_, {});
+  for (auto& deliver : due) deliver();
+}
+
+void SandboxHub::note(const std::string& message) { trace.info("sandbox: " + message); }
+
+bool SandboxHub::refuse(const std::string& message) {
+  trace.error(message);
+  return false;
+}
+
+}  // namespace engine

@@ -1,0 +1,66 @@
+// The outside services a phone game talks to: the in-app store, the three
+// advertising networks, Game Center, Facebook and push notifications. The
+// game sees each through its interface; this build puts sandboxes behind
+// them that behave like the real services on a phone: every answer comes
+// later, at the start of a frame, never inside the request. In a window the
+// sandboxes ask the player through alerts (buy, cancel or fail; close an
+// advertisement); in scripts and tests commands answer them (the script
+// verbs "purchase", "video", "gamecenter", "facebook", "push"). Every request
+// a sandbox receives, and every answer, is written to the trace as type
+// "service", without identifiers or signatures.
+// Depends on: the service interfaces, the trace, alerts, display, timers, the device.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/services/ad_networks.h"
+#include "engine/services/facebook.h"
+#include "engine/services/game_center.h"
+#include "engine/services/push_notifications.h"
+#include "engine/services/store.h"
+
+namespace engine {
+
+class Engine;
+class Script;
+class Sandboxes;
+
+class Services final {
+ public:
+  /// The sandboxes, on this engine's trace, alerts, display, timers and device.
+  explicit Services(Engine& engine);
+  ~Services();
+  Services(const Services&) = delete;
+  Services& operator=(const Services&) = delete;
+
+  Store& store();
+  Vungle& vungle();
+  Chartboost& chartboost();
+  RevMob& revmob();
+  GameCenter& gameCenter();
+  Facebook& facebook();
+  PushNotifications& push();
+
+  /// Delivers the answers that came in since the last frame (the start of a frame).
+  void deliver();
+  /// Keeps the banner above the scenes (alerts go above it).
+  void keepOnTop();
+
+  /// Whether the sandboxes ask the player through alerts; otherwise they
+  /// wait for commands. A window without a script asks.
+  void setAskPlayer(bool ask);
+  bool asksPlayer() const;
+  /// Answers a sandbox as the script verb of the same name does, e.g.
+  /// command("purchase", {"cancelled"}); false, with a diagnostic, when the
+  /// command makes no sense now.
+  bool command(const std::string& verb, const std::vector<std::string>& args);
+  /// Adds the script verbs.
+  void addVerbs(Script& script);
+
+ private:
+  std::unique_ptr<Sandboxes> sandboxes_;
+};
+
+}  // namespace engine

@@ -1,0 +1,70 @@
+#include "screens/stage_select.h"
+
+#include <string>
+
+#include "app/game.h"
+#include "app/screen_parts.h"
+#include "engine/widgets/scroll_view.h"
+#include "screens/screen_buttons.h"
+#include "screens/side_menu.h"
+
+namespace vimbrel {
+namespace {
+
+// The strip's window runs from x 18 to x 462; the buttons lie 230 apart in
+// its own frame, with 40 units to scroll past the last.
+constexpr engine::ScrollViewDef kStrip{.left = 18, .top = 0, .width = 444, .height = 360, .marginAfter = 40};
+constexpr float kFirstButtonX = 120, kButtonSpacing = 230, kButtonY = 210, kButtonSize = 206;
+constexpr float kNameY = 150, kCounterY = 270;
+
+// The button keeps a touch until it has moved more than the hand-over
+// distance either way; then the strip scrolls with it and the button does
+// nothing more with it.
+void addStageRule(Game& game, engine::DisplayObject& button, const engine::ScrollView& strip, int stage) {
+  const std::string scene = "stages.stage" + std::to_string(stage);
+  button.addTouchListener([&game, strip, scene](const engine::TouchEvent& e) {
+    if (strip.takesOver(e, engine::HandOver::AnyWay)) return true;
+    auto& input = game.engine.input();
+    if (e.phase == engine::TouchPhase::Began) input.setFocus(e.target, e.id);
+    if (e.phase == engine::TouchPhase::Ended) {
+      game.engine.scenes().gotoScene(scene);
+      input.setFocus(nullptr, e.id);
+    }
+    return true;
+  });
+}
+
+}  // namespace
+
+StageSelectScene::StageSelectScene(Game& game) : game_(game) {
+  game_.engine.analytics().logEvent("Accessed Stage Select");
+}
+
+engine::Group& StageSelectScene::newScene() {
+  auto& display = game_.engine.display();
+  engine::Group& group = display.newGroup();
+  display.setBackgroundColor(kSceneBackground);
+  addBackground(display, group);
+  engine::Image& overlay = addFrameOverlay(display, group);
+  addTitle(display, group, "STAGE SELECT", 50);
+
+  const engine::ScrollView strip = engine::ScrollView::create(game_.engine, group, kStrip);
+  engine::Group& content = *strip.content();
+  for (int stage = 1; stage <= kStageCount; ++stage) {
+    const float x = kFirstButtonX + kButtonSpacing * static_cast<float>(stage - 1);
+    engine::Image& button =
+        placeImage(display, content, "assets/stageSelect/stageButton.png", kButtonSize, kButtonSize, x, kButtonY);
+    blackText(display, content, "STAGE " + std::to_string(stage), x, kNameY, 20);
+    blackText(display, content, std::to_string(game_.saveTable.stageUnlocked(stage)) + "/18", x, kCounterY, 20);
+    addStageRule(game_, button, strip, stage);
+  }
+
+  menuSideMenu(game_, group, "mainMenu");
+  // The title and the side menu's arrow lie under the frame overlay, the
+  // stage buttons above everything; an opened side menu goes above them.
+  overlay.toFront();
+  group.insert(*strip.window());
+  return group;
+}
+
+}  // namespace vimbrel

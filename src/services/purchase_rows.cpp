@@ -1,0 +1,107 @@
+#include "services/purchase_rows.h"
+
+#include <array>
+#include <functional>
+#include <string_view>
+
+#include "app/game.h"
+
+namespace vimbrel {
+namespace {
+
+constexpr float kRowWidth = 185, kRowHeight = 163;
+constexpr float kTextSize = 15;
+// The label sits in the image's lower fifth, which the art leaves free.
+constexpr float kLabelBelowCentre = 63;
+constexpr engine::Color kBlack{0, 0, 0, 1};
+
+enum class Action { WatchAd, Purchase };
+
+struct Row {
+  std::string_view image;
+  std::string_view count;  // empty: none
+  std::string_view label;
+  Action action = Action::Purchase;
+  std::string_view product;  // for a purchase
+  bool shopOnly = false;
+  bool blockedWhilePaused = false;  // on the shop screen
+};
+
+constexpr std::array<Row, 8> kRows = {{
+    {"assets/PurchaseMenu/watchAd.png", "", "Watch Ad for life", Action::WatchAd, "", false, true},
+    {"assets/PurchaseMenu/noAds.png", "", "Remove Ads 0.79", Action::Purchase, "com.qorta.vimbrel.removeads"},
+    {"assets/PurchaseMenu/purchaseLives.png", "+5", "5 Lives for 0.79", Action::Purchase, "com.qorta.vimbrel.lives5"},
+    {"assets/PurchaseMenu/purchaseLives.png", "+10", "10 Lives for 1.49", Action::Purchase,
+     "com.qorta.vimbrel.lives10"},
+    {"assets/PurchaseMenu/purchaseLives.png", "+20", "20 Lives for 2.49", Action::Purchase,
+     "com.qorta.vimbrel.lives20"},
+    {"assets/PurchaseMenu/purchaseLives.png", "+100", "100 Lives for 3.99", Action::Purchase,
+     "com.qorta.vimbrel.lives100"},
+    {"assets/PurchaseMenu/purchaseLives.png", "+1000", "1000 Lives for 5.99", Action::Purchase,
+     "com.qorta.vimbrel.lives1000"},
+    {"assets/PurchaseMenu/restorePurchase.png", "", "Restore Purchases", Action::Purchase, "restore", true, true},
+}};
+
+// The centre x of row i (0-based) in the strip: the first two 198 apart,
+// then 200 apart.
+float rowX(std::size_t i) {
+  const float first = kRowWidth / 2;
+  return i == 0 ? first : first + 198 + 200 * static_cast<float>(i - 1);
+}
+
+engine::Text& addText(engine::Display& display, engine::Group& into, std::string_view text, float x, float y) {
+  engine::Text& t = display.newText(into, std::string(text), x, y, kFontName, kTextSize);
+  t.setFillColor(kBlack);
+  return t;
+}
+
+// The touch rule of a row. `gated`: the row neither acts nor takes the
+// touch nor hands it to the strip while `paused` is true.
+engine::TouchListener rowTouch(Game& game, const engine::ScrollView& strip, engine::Handle<engine::DisplayObject> row,
+                               bool gated, std::function<void()> action) {
+  return [&game, strip, row, gated, action = std::move(action)](const engine::TouchEvent& e) {
+    if (gated && game.addMenu.paused) return false;
+    if (strip.takesOver(e)) return true;  // sideways only: vertical movement never hands over
+    engine::DisplayObject* self = row.get();
+    if (!self) return false;
+    if (e.phase == engine::TouchPhase::Began) {
+      game.engine.input().setFocus(self, e.id);
+    } else if (e.phase == engine::TouchPhase::Ended) {
+      const engine::Group* window = strip.window();
+      const engine::Point at{e.x, e.y};
+      if (self->hitTest(at) && window && window->clipContains(at)) action();
+    }
+    return true;
+  };
+}
+
+}  // namespace
+
+void addPurchaseRows(Game& game, const engine::ScrollView& strip, const engine::Handle<engine::Text>& counterText,
+                     RowsPlace place) {
+  engine::Group* content = strip.content();
+  if (!content) return;
+  auto& display = game.engine.display();
+  std::size_t index = 0;
+  for (const Row& row : kRows) {
+    if (row.shopOnly && place != RowsPlace::Shop) continue;
+    const float x = rowX(index++), y = kRowHeight / 2;
+    engine::Image& image = display.newImage(*content, std::string(row.image), kRowWidth, kRowHeight);
+    image.setPosition(x, y);
+    if (!row.count.empty()) addText(display, *content, row.count, x, y);
+    engine::Text& label = addText(display, *content, row.label, x, y + kLabelBelowCentre);
+
+    std::function<void()> action;
+    if (row.action == Action::WatchAd) {
+      action = [&game, counterText] { game.ultimateInteractions.addAds("vunglePlay", counterText, true, false); };
+    } else {
+      action = [&game, counterText, product = std::string(row.product), busy = label.textHandle()] {
+        game.ultimateInteractions.addPurchase(product, counterText, busy);
+      };
+    }
+    const bool gated = place == RowsPlace::Shop && row.blockedWhilePaused;
+    image.addTouchListener(rowTouch(game, strip, image.handle(), gated, std::move(action)));
+  }
+}
+
+}  // namespace vimbrel

@@ -1,0 +1,769 @@
+// The store, the advertisements and the outside services on a headless game
+// with the sandboxes answering by command: purchases and their answers, the
+// checks on what a store or a notification sends, the rewarded video, the
+// full-screen advertisement after a level, the achievements, the share, the
+// push grants, the shop screen and the in-level purchase menu.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "play/level_catalogue.h"
+#include "play/level_design.h"
+#include "services/purchase_menu.h"
+#include "services/shop_scene.h"
+#include "support.h"
+#include "level_play.h"
+
+namespace {
+
+using engine::Platform;
+using nlohmann::json;
+using testing_support::HeadlessGame;
+using Words = std::vector<std::string>;
+
+constexpr const char* kLives5 = "com.qorta.vimbrel.lives5";
+constexpr const char* kLives20 = "com.qorta.vimbrel.lives20";
+constexpr const char* kHints10 = "com.qorta.vimbrel.hints10";
+constexpr const char* kRemoveAds = "com.qorta.vimbrel.removeads";
+
+engine::Options on(Platform platform) {
+  engine::Options options;
+  options.platform = platform;
+  return options;
+}
+
+void collectAll(engine::Group& root, std::vector<engine::DisplayObject*>& out) {
+  for (const auto& child : root.children()) {
+    if (child->removed()) continue;
+    out.push_back(child.get());
+    if (child->kind() == engine::DisplayObject::Kind::Group) collectAll(static_cast<engine::Group&>(*child), out);
+  }
+}
+
+class ServicesTest : public ::testing::Test {
+ protected:
+  void start(Platform platform) {
+    headless_ = std::make_unique<HeadlessGame>(on(platform));
+    vimbrel::Game& g = headless_->game();
+    if (!engine().scenes().has("shop")) {
+      engine().scenes().registerScene("shop", [&g] { return std::make_unique<vimbrel::ShopScene>(g); });
+    }
+    headless_->enter();
+    frames(1);
+  }
+
+  engine::Engine& engine() { return headless_->engine(); }
+  vimbrel::Game& game() { return headless_->game(); }
+  void frames(int n) { headless_->frames(n); }
+  /// A sandbox's answer, as a script verb gives it, delivered at the next frame.
+  void answer(const std::string& verb, const Words& args) {
+    EXPECT_TRUE(engine().services().command(verb, args)) << verb;
+    frames(2);
+  }
+
+  std::vector<json> service(const std::string& name, const std::string& request) {
+    std::vector<json> out;
+    for (const auto& e : headless_->events("service")) {
+      if (e.value("service", "") == name && e.value("request", "") == request) out.push_back(e);
+    }
+    return out;
+  }
+  std::vector<json> replies(const std::string& name, const std::string& reply) {
+    std::vector<json> out;
+    for (const auto& e : headless_->events("service")) {
+      if (e.value("service", "") == name && e.value("reply", "") == reply) out.push_back(e);
+    }
+    return out;
+  }
+  /// The alerts shown with this title, in order.
+  std::vector<json> alerts(const std::string& title) {
+    std::vector<json> out;
+    for (const auto& e : headless_->events("alert")) {
+      if (e.value("title", "") == title && e.contains("message")) out.push_back(e);
+    }
+    return out;
+  }
+  std::size_t errors() { return headless_->events("error").size(); }
+  std::size_t stores() { return headless_->events("store").size(); }
+  vimbrel::SaveTable stored() {
+    auto table = vimbrel::loadSaveTable(engine().preferences(), engine().trace());
+    EXPECT_TRUE(table) << "no progress record stored";
+    return table ? *table : vimbrel::SaveTable();
+  }
+
+  /// A text on the stage, as a screen's counter text or row label would be.
+  engine::Handle<engine::Text> text(const std::string& s) {
+    return engine().display().newText(engine().display().stage(), s, 10, 10, "Arial-BoldMT", 12).textHandle();
+  }
+  std::vector<engine::DisplayObject*> everything() {
+    std::vector<engine::DisplayObject*> out;
+    collectAll(engine().display().stage(), out);
+    return out;
+  }
+  std::vector<engine::Text*> texts(const std::string& s) {
+    std::vector<engine::Text*> out;
+    for (auto* o : everything()) {
+      if (o->kind() == engine::DisplayObject::Kind::Text && static_cast<engine::Text*>(o)->text() == s) {
+        out.push_back(static_cast<engine::Text*>(o));
+      }
+    }
+    return out;
+  }
+  std::vector<engine::Image*> images(const std::string& path) {
+    std::vector<engine::Image*> out;
+    for (auto* o : everything()) {
+      if (o->kind() == engine::DisplayObject::Kind::Image && static_cast<engine::Image*>(o)->path() == path) {
+        out.push_back(static_cast<engine::Image*>(o));
+      }
+    }
+    return out;
+  }
+  static engine::Point centreOf(const engine::DisplayObject& o) { return o.worldTransform().apply({0, 0}); }
+
+  void touch(engine::TouchPhase phase, float x, float y) {
+    engine().input().push(phase, x, y);
+    frames(1);
+  }
+  void tap(engine::Point p) {
+    touch(engine::TouchPhase::Began, p.x, p.y);
+    touch(engine::TouchPhase::Ended, p.x, p.y);
+    frames(1);
+  }
+  /// A drag sideways that ends at rest, so the strip stops where the finger left it.
+  void dragSlowly(engine::Point from, float dx) {
+    touch(engine::TouchPhase::Began, from.x, from.y);
+    const int steps = static_cast<int>(std::abs(dx) / 10);
+    for (int i = 1; i <= steps; ++i) touch(engine::TouchPhase::Moved, from.x + dx * i / steps, from.y);
+    for (int i = 0; i < 20; ++i) touch(engine::TouchPhase::Moved, from.x + dx, from.y);
+    touch(engine::TouchPhase::Ended, from.x + dx, from.y);
+    frames(30);
+  }
+  void tapText(const std::string& s) {
+    const auto found = texts(s);
+    ASSERT_EQ(found.size(), 1u) << s;
+    tap(centreOf(*found[0]));
+  }
+
+  std::unique_ptr<HeadlessGame> headless_;
+};
+
+// Purchases
+
+struct PlatformCase {
+  Platform platform;
+  const char* provider;
+};
+
+class Purchase : public ServicesTest, public ::testing::WithParamInterface<PlatformCase> {
+ protected:
+  void SetUp() override { start(GetParam().platform); }
+};
+
+TEST_P(Purchase, LivesPackIsGrantedSavedShownAndTheLabelComesBack) {
+  game().saveTable.lives.number = 3;
+  auto counter = text("3");
+  auto label = text("20 Lives for 2.49");
+  game().ultimateInteractions.addPurchase(kLives20, counter, label);
+  EXPECT_EQ(label->text(), "Loading..");
+  ASSERT_EQ(service("store", "init").size(), 1u);
+  EXPECT_EQ(service("store", "init")[0]["provider"], GetParam().provider);
+  ASSERT_EQ(service("store", "purchase").size(), 1u);
+  EXPECT_EQ(service("store", "purchase")[0]["productIdentifier"], kLives20);
+  frames(3);
+  EXPECT_EQ(label->text(), "Loading..");  // nothing answers by itself
+
+  answer("purchase", {"purchased"});
+  frames(3);  // the consumption's answer, where there is one
+  EXPECT_EQ(stored().lives.number, 23);
+  EXPECT_TRUE(stored().achievement("gainLives"));
+  EXPECT_EQ(counter->text(), "23");
+  EXPECT_EQ(label->text(), "20 Lives for 2.49");
+  // Consumed once: the answer to the consumption asks for no other.
+  ASSERT_EQ(service("store", "consumePurchase").size(), 1u);
+  EXPECT_EQ(service("store", "consumePurchase")[0]["productIdentifier"], kLives20);
+  EXPECT_EQ(replies("store", "storeTransaction").size(), GetParam().platform == Platform::Android ? 2u : 1u);
+  EXPECT_GE(service("store", "finishTransaction").size(), 1u);
+  EXPECT_EQ(errors(), 0u);
+}
+
+TEST_P(Purchase, HintsPackWritesTheHintsCountIntoTheCounterText) {
+  auto counter = text("5");
+  game().ultimateInteractions.addPurchase(kHints10, counter, {});
+  answer("purchase", {"purchased"});
+  EXPECT_EQ(stored().hints.number, 15);
+  EXPECT_EQ(stored().lives.number, 5);
+  EXPECT_EQ(counter->text(), "15");
+}
+
+TEST_P(Purchase, GrantKeysOnTheProductOfTheTransaction) {
+  auto counter = text("5");
+  game().ultimateInteractions.addPurchase(kLives5, counter, {});
+  answer("purchase", {"purchased", kHints10});
+  EXPECT_EQ(stored().lives.number, 5);
+  EXPECT_EQ(stored().hints.number, 15);
+  // What is made purchasable again is what was bought.
+  ASSERT_EQ(service("store", "consumePurchase").size(), 1u);
+  EXPECT_EQ(service("store", "consumePurchase")[0]["productIdentifier"], kHints10);
+}
+
+TEST_P(Purchase, CancelledAndFailedPurchasesSaySorryAndChangeNothing) {
+  struct Case {
+    Words answer;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"cancelled"}, "Your purchase has been cancelled, please try again!"},
+      {{"failed", "paymentInvalid", "The card was declined"},
+       "Your purchase has failed, please try again!paymentInvalidThe card was declined"},
+  };
+  for (const Case& c : cases) {
+    auto label = text("5 Lives for 0.79");
+    game().ultimateInteractions.addPurchase(kLives5, game().livesText, label);
+    answer("purchase", c.answer);
+    frames(3);
+    const auto sorry = alerts("Sorry");
+    ASSERT_FALSE(sorry.empty());
+    EXPECT_EQ(sorry.back()["message"], c.message);
+    EXPECT_EQ(sorry.back()["buttons"], json({"OK"}));
+    EXPECT_EQ(label->text(), "5 Lives for 0.79");
+    EXPECT_EQ(stored().lives.number, 5);
+    EXPECT_FALSE(stored().achievement("gainLives"));
+    engine().alerts().pressTop(1);
+  }
+  // One alert a transaction: a consumption that finds nothing to consume says nothing.
+  EXPECT_EQ(alerts("Sorry").size(), cases.size());
+}
+
+TEST_P(Purchase, RemovingTheAdsWritesPurchasedOnlyIntoTheSettingsAdsLabel) {
+  auto adsLabel = text("Remove");
+  vimbrel::UltimateInteractions::markAdsLabel(*adsLabel.get());
+  game().ultimateInteractions.addPurchase(kRemoveAds, adsLabel);
+  answer("purchase", {"purchased"});
+  EXPECT_FALSE(stored().ads.boolean);
+  EXPECT_TRUE(stored().achievement("gainLives"));
+  EXPECT_EQ(adsLabel->text(), "Purchased");
+
+  auto livesCount = text("5");
+  game().ultimateInteractions.addPurchase(kRemoveAds, livesCount, text("Remove Ads 0.79"));
+  answer("purchase", {"purchased"});
+  EXPECT_EQ(livesCount->text(), "5");
+}
+
+TEST_P(Purchase, ASecondTouchWhileLoadingStillGivesTheRowItsOwnText) {
+  auto label = text("10 Lives for 1.49");
+  game().ultimateInteractions.addPurchase("com.qorta.vimbrel.lives10", {}, label);
+  game().ultimateInteractions.addPurchase("com.qorta.vimbrel.lives10", {}, label);
+  answer("purchase", {"purchased"});
+  answer("purchase", {"purchased"});
+  EXPECT_EQ(label->text(), "10 Lives for 1.49");
+  EXPECT_EQ(stored().lives.number, 25);
+}
+
+TEST_P(Purchase, TransactionsThatCannotBeReadAreIgnored) {
+  const std::vector<std::string> bad = {
+      R"({"productIdentifier": "com.qorta.vimbrel.lives5"})",
+      R"({"state": 1, "productIdentifier": "com.qorta.vimbrel.lives5"})",
+      R"({"state": "purchased", "productIdentifier": 5})",
+      R"({"state": "purchased"})",
+      R"({"state": "purchased", "productIdentifier": "com.qorta.vimbrel.lives5000"})",
+      R"({"state": "failed", "errorType": 7, "errorString": "x"})",
+      R"(["purchased", "com.qorta.vimbrel.lives5"])",
+  };
+  for (const std::string& transaction : bad) {
+    auto label = text("5 Lives for 0.79");
+    game().ultimateInteractions.addPurchase(kLives5, {}, label);
+    const std::size_t errorsBefore = errors();
+    answer("purchase", {transaction});
+    EXPECT_EQ(errors(), errorsBefore + 1) << transaction;
+    EXPECT_EQ(label->text(), "Loading..") << transaction;
+  }
+  EXPECT_EQ(stored().lives.number, 5);
+  EXPECT_TRUE(alerts("Sorry").empty());
+  EXPECT_TRUE(service("store", "consumePurchase").empty());
+  EXPECT_TRUE(service("store", "finishTransaction").empty());
+}
+
+TEST_P(Purchase, FieldsTheGameDoesNotReadAreAllowed) {
+  game().ultimateInteractions.addPurchase(kLives5, {}, {});
+  answer("purchase", {R"({"state": "purchased", "productIdentifier": "com.qorta.vimbrel.lives5",)",
+                      R"("receipt": "abc", "date": 12})"});
+  EXPECT_EQ(stored().lives.number, 10);
+}
+
+TEST_P(Purchase, ThePlayerAnswersThroughAnAlertInAWindow) {
+  engine().services().setAskPlayer(true);
+  auto counter = text("5");
+  game().ultimateInteractions.addPurchase(kLives5, counter, {});
+  ASSERT_TRUE(engine().alerts().showing());
+  EXPECT_EQ(engine().alerts().top()->buttons, Words({"Buy", "Cancel", "Fail"}));
+  engine().alerts().pressTop(1);
+  EXPECT_EQ(counter->text(), "5");  // the answer comes with the next frame
+  frames(1);
+  EXPECT_EQ(counter->text(), "10");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, Purchase,
+                         ::testing::Values(PlatformCase{Platform::Ios, "apple"},
+                                           PlatformCase{Platform::Android, "google"}),
+                         [](const auto& p) { return std::string(p.param.provider); });
+
+TEST_F(ServicesTest, RestoreOnIosBringsBackOnlyTheRemovalOfAds) {
+  start(Platform::Ios);
+  auto label = text("Restore Purchases");
+  game().ultimateInteractions.addPurchase("restore", game().livesText, label);
+  EXPECT_EQ(service("store", "restore").size(), 1u);
+  answer("purchase", {"restored", kLives5, kRemoveAds});
+  EXPECT_FALSE(stored().ads.boolean);
+  EXPECT_EQ(stored().lives.number, 5);
+  EXPECT_FALSE(stored().achievement("gainLives"));
+  EXPECT_EQ(label->text(), "Restore Purchases");
+  EXPECT_TRUE(service("store", "consumePurchase").empty());
+
+  // With nothing to restore no event comes, and the row keeps reading "Loading..".
+  game().ultimateInteractions.addPurchase("restore", game().livesText, label);
+  answer("purchase", {"nothing"});
+  frames(10);
+  EXPECT_EQ(label->text(), "Loading..");
+}
+
+TEST_F(ServicesTest, RestoreOnAndroidBuysTheRemovalOfAdsAgain) {
+  start(Platform::Android);
+  game().ultimateInteractions.addPurchase("restore", {}, {});
+  ASSERT_EQ(service("store", "purchase").size(), 1u);
+  EXPECT_EQ(service("store", "purchase")[0]["productIdentifier"], kRemoveAds);
+  answer("purchase", {"purchased"});
+  EXPECT_FALSE(stored().ads.boolean);
+  EXPECT_TRUE(service("store", "consumePurchase").empty());
+}
+
+TEST_F(ServicesTest, TheDesktopHasNoStoreAndSaysSo) {
+  start(Platform::Desktop);
+  auto label = text("Remove Ads 0.79");
+  game().ultimateInteractions.addPurchase(kRemoveAds, {}, label);
+  ASSERT_EQ(alerts("Notice").size(), 1u);
+  EXPECT_EQ(alerts("Notice")[0]["message"], "In-app purchases are not supported in the simulator.");
+  EXPECT_EQ(alerts("Notice")[0]["buttons"], json({"OK"}));
+  EXPECT_EQ(label->text(), "Remove Ads 0.79");
+  EXPECT_TRUE(service("store", "init").empty());
+  EXPECT_TRUE(service("store", "purchase").empty());
+}
+
+// Advertisements
+
+TEST_F(ServicesTest, TheVideoGrantsALifeAtOnceOnlyOnceOneIsDownloaded) {
+  start(Platform::Ios);
+  auto counter = text("5");
+  game().ultimateInteractions.addAds("vunglePlay", counter, true, false);
+  ASSERT_EQ(alerts("Ad Not Ready!").size(), 1u);
+  EXPECT_EQ(alerts("Ad Not Ready!")[0]["message"], "Please check back in a minute!");
+  EXPECT_TRUE(service("vungle", "showAd").empty());
+  EXPECT_EQ(counter->text(), "5");
+  engine().alerts().pressTop(1);
+
+  answer("video", {"cached"});
+  EXPECT_TRUE(game().ultimateInteractions.vungleReady);
+  game().ultimateInteractions.addAds("vunglePlay", counter, true, false);
+  EXPECT_EQ(stored().lives.number, 6);
+  EXPECT_EQ(counter->text(), "6");
+  ASSERT_EQ(service("vungle", "showAd").size(), 1u);
+  EXPECT_EQ(service("vungle", "showAd")[0]["adType"], "interstitial");
+
+  // The next one has not been downloaded yet: it fails to start, the reward stays.
+  frames(2);
+  game().ultimateInteractions.addAds("vunglePlay", counter, true, false);
+  frames(2);
+  EXPECT_EQ(stored().lives.number, 7);
+  EXPECT_EQ(alerts("Ad Not Ready!").size(), 2u);
+}
+
+TEST_F(ServicesTest, WithAdsRemovedOnlyTheVungleKindsAskAnything) {
+  start(Platform::Ios);
+  game().saveTable.ads.boolean = false;
+  auto requests = [this] {
+    std::size_t n = 0;
+    for (const auto& e : headless_->events("service")) n += e.contains("request");
+    return n;
+  };
+  const std::size_t before = requests();
+  for (const char* kind : {"chartboostInt", "revmobInt", "cacheRevMob", "showRevmob"}) {
+    game().ultimateInteractions.addAds(kind);
+  }
+  frames(2);
+  EXPECT_EQ(requests(), before);
+  game().ultimateInteractions.addAds("vungleInt");
+  EXPECT_EQ(service("vungle", "init").size(), 2u);  // once at start-up, once now
+}
+
+TEST_F(ServicesTest, ShowRevmobBeforeAnyAdWasPreparedDoesNothing) {
+  start(Platform::Android);  // RevMob has no identifier for Android: nothing is ever prepared
+  game().ultimateInteractions.addAds("cacheRevMob");
+  game().ultimateInteractions.addAds("showRevmob");
+  EXPECT_TRUE(service("revmob", "showFullscreen").empty());
+  EXPECT_EQ(game().revMobStore, engine::kNoAd);
+  EXPECT_EQ(game().banner, engine::kNoAd);
+}
+
+TEST_F(ServicesTest, TheBannerSitsOnTheBottomEdgeOverEveryScene) {
+  start(Platform::Ios);
+  ASSERT_NE(game().banner, engine::kNoAd);
+  ASSERT_EQ(service("revmob", "createBanner").size(), 1u);
+  const json place = service("revmob", "createBanner")[0];
+  const auto& display = engine().display();
+  EXPECT_EQ(place["x"], 240);
+  EXPECT_FLOAT_EQ(place["y"].get<float>(), display.screenOriginY() + display.actualContentHeight() - 25);
+  EXPECT_EQ(place["width"], 360);
+  EXPECT_EQ(place["height"], 50);
+  engine().scenes().gotoScene("shop");
+  frames(2);
+  const auto banner = texts("Advertisement (RevMob sandbox)");
+  ASSERT_EQ(banner.size(), 1u);
+  const auto& stage = engine().display().stage().children();
+  const auto scene = std::find_if(stage.begin(), stage.end(),
+                                  [&](const auto& c) { return c.get() == engine().scenes().currentGroup(); });
+  const auto bannerGroup = std::find_if(stage.begin(), stage.end(),
+                                        [&](const auto& c) { return c.get() == banner[0]->parent(); });
+  EXPECT_GT(bannerGroup, scene);
+}
+
+// A level on an iOS profile, where RevMob prepares its full-screen ads.
+class LevelAds : public ServicesTest {
+ protected:
+  void SetUp() override { start(Platform::Ios); }
+  void build(const json& record) {
+    json table = {{vimbrel::levelKey(vimbrel::levelInfo(3).record), record}};
+    ASSERT_TRUE(vimbrel::saveLevelDesign(game(), table));
+    engine().scenes().gotoScene(vimbrel::levelSceneName(3));
+    frames(2);
+  }
+  void playChoosing(float x) {
+    tap({x, 309.5f});
+    tap({420, 47});
+    const std::size_t shown = headless_->events("outcome").size();
+    for (int i = 0; i < 8 * 60 && headless_->events("outcome").size() == shown; ++i) frames(1);
+    frames(2);
+  }
+};
+
+TEST_F(LevelAds, AFailedLevelShowsTheAdPreparedAtItsStartAndACompletedOneNone) {
+  const std::vector<level_play::ManAt> men = {{150}, {330}};
+  const json record = level_play::designRecord(men, {level_play::ballAbove(men[0], 30)});
+  build(record);
+  const engine::AdId prepared = game().revMobStore;
+  ASSERT_NE(prepared, engine::kNoAd);
+  EXPECT_EQ(service("revmob", "hideFullscreen").back()["ad"], prepared);
+  playChoosing(330);  // the other man is struck
+  ASSERT_EQ(headless_->events("outcome").back()["result"], "TRY AGAIN");
+  ASSERT_EQ(service("revmob", "showFullscreen").size(), 1u);
+  EXPECT_EQ(service("revmob", "showFullscreen")[0]["ad"], prepared);
+
+  build(record);
+  playChoosing(150);
+  ASSERT_EQ(headless_->events("outcome").back()["result"], "COMPLETE");
+  EXPECT_EQ(service("revmob", "showFullscreen").size(), 1u);
+}
+
+// Achievements, sharing, push
+
+const std::vector<std::string> kReportOrder = {
+    "com.qorta.vimbrel.tutorial", "com.qorta.vimbrel.gainlives", "com.qorta.vimbrel.facebookshare",
+    "com.qorta.vimbrel.watchad",  "com.qorta.vimbrel.level1",    "com.qorta.vimbrel.level12",
+    "com.qorta.vimbrel.level18",  "com.qorta.vimbrel.level55",   "com.qorta.vimbrel.level65",
+    "com.qorta.vimbrel.level71",  "com.qorta.vimbrel.stage1",    "com.qorta.vimbrel.stage2",
+    "com.qorta.vimbrel.stage3",   "com.qorta.vimbrel.stage4"};
+
+TEST_F(ServicesTest, AchievementsAreReportedInTheirOrderOnlyAfterAGameCenterLogin) {
+  start(Platform::Ios);
+  for (std::string_view flag : vimbrel::kAchievementNames) game().saveTable.achievement(flag) = true;
+  game().ultimateInteractions.checkAcheivements();
+  EXPECT_TRUE(service("gamecenter", "unlockAchievement").empty());
+
+  answer("gamecenter", {"login", "ok"});
+  EXPECT_TRUE(game().GCLoggedIn);
+  const auto unlocked = service("gamecenter", "unlockAchievement");
+  std::vector<std::string> ids;
+  for (const auto& u : unlocked) {
+    ids.push_back(u["identifier"]);
+    EXPECT_EQ(u["percentComplete"], 100);
+    EXPECT_EQ(u["showsCompletionBanner"], true);
+  }
+  EXPECT_EQ(ids, kReportOrder);
+
+  // A refused sign-in later stops the reports.
+  answer("gamecenter", {"login", "refused"});
+  EXPECT_FALSE(game().GCLoggedIn);
+  game().ultimateInteractions.checkAcheivements();
+  EXPECT_EQ(service("gamecenter", "unlockAchievement").size(), kReportOrder.size());
+}
+
+TEST_F(ServicesTest, CompletingLevel18ReportsLevel18AndStage1) {
+  start(Platform::Ios);
+  answer("gamecenter", {"login", "ok"});
+  game().addMenu.awardLevelAchievement(18);
+  std::vector<std::string> ids;
+  for (const auto& u : service("gamecenter", "unlockAchievement")) ids.push_back(u["identifier"]);
+  EXPECT_EQ(ids, Words({"com.qorta.vimbrel.level18", "com.qorta.vimbrel.stage1"}));
+}
+
+TEST_F(ServicesTest, OnAndroidNothingReachesGameCenterThoughTheFlagsAreSaved) {
+  start(Platform::Android);
+  EXPECT_TRUE(service("gamecenter", "init").empty());
+  EXPECT_TRUE(engine().services().command("gamecenter", {"login", "ok"}));
+  frames(2);
+  game().addMenu.awardLevelAchievement(1);
+  EXPECT_FALSE(game().GCLoggedIn);
+  EXPECT_TRUE(stored().achievement("level1"));
+  EXPECT_TRUE(service("gamecenter", "unlockAchievement").empty());
+}
+
+struct ShareCase {
+  Platform platform;
+  bool askForHelp;
+  const char* text;
+  bool shareFlag;
+};
+
+class Share : public ServicesTest, public ::testing::WithParamInterface<ShareCase> {};
+
+TEST_P(Share, ALoginComposesTheTextAndOpensTheFeedDialog) {
+  const ShareCase& c = GetParam();
+  start(c.platform);
+  game().ultimateInteractions.addSocial(7, c.askForHelp);
+  ASSERT_EQ(service("facebook", "login").size(), 1u);
+  EXPECT_TRUE(service("facebook", "showDialog").empty());
+  answer("facebook", {"login", "ok"});
+  EXPECT_EQ(game().statusUpdate, c.text);
+  ASSERT_EQ(service("facebook", "showDialog").size(), 1u);
+  const json dialog = service("facebook", "showDialog")[0];
+  EXPECT_EQ(dialog["dialog"], "feed");
+  EXPECT_EQ(dialog["message"], c.text);
+  EXPECT_EQ(dialog["description"], c.text);
+  EXPECT_EQ(dialog["name"], "Vimbrel");
+  EXPECT_EQ(dialog["caption"], "Available now on the Apple App Store & Google Play Store");
+  EXPECT_FALSE(dialog.contains("link"));  // settings stay out of the trace
+  EXPECT_EQ(stored().achievement("share"), c.shareFlag);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Facebook, Share,
+    ::testing::Values(
+        ShareCase{Platform::Ios, true, "Please help me with level 7 on Vimbrel! I just can't figure it out!", true},
+        ShareCase{Platform::Android, false,
+                  "I've just completed level 7 on Vimbrel! Hopefully they don't get any harder than that!", false}),
+    [](const auto& p) { return std::string(p.param.askForHelp ? "PleaOnIos" : "BoastOnAndroid"); });
+
+TEST_F(ServicesTest, ACancelledFacebookLoginDoesNothing) {
+  start(Platform::Ios);
+  game().ultimateInteractions.addSocial(3, false);
+  answer("facebook", {"login", "cancelled"});
+  EXPECT_TRUE(service("facebook", "showDialog").empty());
+  EXPECT_FALSE(stored().achievement("share"));
+  EXPECT_TRUE(game().statusUpdate.empty());
+}
+
+TEST_F(ServicesTest, APushGrantsWhatItsKeysNameEachSavedAtOnce) {
+  start(Platform::Android);
+  const std::size_t before = stores();
+  answer("push", {R"({"livesx3": true, "hintsx5": true, "livesx1": false})"});
+  EXPECT_EQ(stored().lives.number, 8);
+  EXPECT_EQ(stored().hints.number, 10);
+  EXPECT_EQ(stores(), before + 2);
+  answer("push", {"livesx1", "livesx5", "hintsx1", "hintsx3"});
+  EXPECT_EQ(stored().lives.number, 14);
+  EXPECT_EQ(stored().hints.number, 14);
+}
+
+TEST_F(ServicesTest, NotificationsThatCannotBeTrustedGrantNothing) {
+  start(Platform::Ios);
+  const std::vector<std::string> bad = {R"({"livesx3": "yes"})", R"({"livesx3": 1})", R"([{"livesx3": true}])",
+                                        R"("livesx3")", R"({"livesx3": true, "coinsx5": true})"};
+  for (const std::string& data : bad) {
+    const std::size_t errorsBefore = errors();
+    answer("push", {data});
+    EXPECT_EQ(errors(), errorsBefore + 1) << data;
+  }
+  answer("push", {"null"});  // no extra data: nothing to grant, nothing wrong
+  EXPECT_EQ(stored().lives.number, 5);
+  EXPECT_EQ(stored().hints.number, 5);
+}
+
+// The shop screen
+
+class Shop : public ServicesTest {
+ protected:
+  void SetUp() override {
+    start(Platform::Ios);
+    engine().scenes().gotoScene("shop");
+    frames(2);
+  }
+  /// Where the row with this label is on the screen now (its image's centre).
+  engine::Point row(const std::string& label) {
+    const auto found = texts(label);
+    EXPECT_EQ(found.size(), 1u) << label;
+    if (found.empty()) return {};
+    const engine::Point at = centreOf(*found[0]);
+    return {at.x, at.y - 63};
+  }
+  void drag(engine::Point from, float dx) {
+    touch(engine::TouchPhase::Began, from.x, from.y);
+    touch(engine::TouchPhase::Moved, from.x + dx, from.y);
+    touch(engine::TouchPhase::Ended, from.x + dx, from.y);
+    frames(200);  // until a flick has coasted to rest
+  }
+};
+
+TEST_F(Shop, ShowsTheLivesAndTheEightRowsInTheirOrder) {
+  ASSERT_TRUE(game().livesText.alive());
+  EXPECT_EQ(game().livesText->text(), "5");
+  const Words labels = {"Watch Ad for life",  "Remove Ads 0.79",    "5 Lives for 0.79",   "10 Lives for 1.49",
+                        "20 Lives for 2.49",  "100 Lives for 3.99", "1000 Lives for 5.99", "Restore Purchases"};
+  float lastX = -1000;
+  for (const std::string& label : labels) {
+    const engine::Point at = row(label);
+    EXPECT_GT(at.x, lastX) << label;
+    lastX = at.x;
+  }
+  for (const char* count : {"+5", "+10", "+20", "+100", "+1000"}) EXPECT_EQ(texts(count).size(), 1u) << count;
+}
+
+TEST_F(Shop, ABuyFromTheShopShowsTheNewCountInTheHeader) {
+  tap(row("Remove Ads 0.79"));
+  EXPECT_EQ(texts("Loading..").size(), 1u);
+  answer("purchase", {"purchased", kLives20});  // granted as what the store delivers
+  EXPECT_EQ(game().livesText->text(), "25");
+  EXPECT_EQ(texts("Remove Ads 0.79").size(), 1u);
+}
+
+TEST_F(Shop, ADragOfSixUnitsScrollsAndBuysNothingAndOneOfFiveBuys) {
+  const engine::Point removeAds = row("Remove Ads 0.79");
+  drag(removeAds, -6);
+  EXPECT_TRUE(service("store", "purchase").empty());
+  EXPECT_LT(row("Remove Ads 0.79").x, removeAds.x);
+
+  const engine::Point now = row("Remove Ads 0.79");
+  drag(now, 5);
+  EXPECT_EQ(service("store", "purchase").size(), 1u);
+}
+
+TEST_F(Shop, WhilePausedTheWatchAdAndRestoreRowsIgnoreTouchesAndTheOthersAct) {
+  answer("video", {"cached"});
+  game().addMenu.paused = true;
+  tap(row("Watch Ad for life"));
+  EXPECT_TRUE(service("vungle", "showAd").empty());
+  EXPECT_TRUE(alerts("Ad Not Ready!").empty());
+  tap(row("Remove Ads 0.79"));
+  EXPECT_EQ(service("store", "purchase").size(), 1u);
+
+  game().addMenu.paused = false;
+  tap(row("Watch Ad for life"));
+  EXPECT_EQ(service("vungle", "showAd").size(), 1u);
+  EXPECT_EQ(game().livesText->text(), "6");
+}
+
+TEST_F(Shop, EnteringTheShopClearsAPauseLeftByAnOpenMenu) {
+  game().addMenu.paused = true;
+  engine().scenes().gotoScene("shop");
+  frames(2);
+  EXPECT_FALSE(game().addMenu.paused);
+}
+
+// The in-level purchase menu
+
+class InLevelMenu : public ServicesTest {
+ protected:
+  void SetUp() override {
+    start(Platform::Ios);
+    const std::vector<level_play::ManAt> men = {{150}, {330}};
+    json table = {{vimbrel::levelKey(vimbrel::levelInfo(2).record),
+                   level_play::designRecord(men, {level_play::ballAbove(men[0], 30)})}};
+    ASSERT_TRUE(vimbrel::saveLevelDesign(game(), table));
+    engine().scenes().gotoScene(vimbrel::levelSceneName(2));
+    frames(2);
+  }
+  engine::Group& scene() { return *engine().scenes().currentGroup(); }
+  engine::Group& livesDisplay() { return *game().livesText->parent(); }
+  void openFromBasket() {
+    vimbrel::openPurchaseMenu(game(), livesDisplay(), game().livesText, game().addMenu.livesImage,
+                              game().addMenu.basketImage);
+    game().addMenu.basketPressed = true;  // as the basket does after opening it
+    frames(1);
+  }
+  engine::Image* tint() {
+    const auto tints = images("assets/in-gameMenu/mainBackground.png");
+    return tints.empty() ? nullptr : tints.back();
+  }
+  engine::Point row(const std::string& label) {
+    const engine::Point at = centreOf(*texts(label).at(0));
+    return {at.x, at.y - 63};
+  }
+};
+
+TEST_F(InLevelMenu, OpenedFromTheBasketKeepsTheLivesDisplayAboveTheTint) {
+  openFromBasket();
+  ASSERT_TRUE(tint());
+  EXPECT_FLOAT_EQ(tint()->alpha(), 0.8f);
+  EXPECT_FLOAT_EQ(game().tintAlpha, 0.8f);
+  EXPECT_EQ(texts("SHOP").size(), 1u);
+  EXPECT_TRUE(texts("Restore Purchases").empty());
+  // The lives display is the top of the scene, and its count, heart and basket lie above the menu.
+  EXPECT_EQ(scene().children().back().get(), &livesDisplay());
+  const auto& inDisplay = livesDisplay().children();
+  const auto menuAt = std::find_if(inDisplay.begin(), inDisplay.end(),
+                                   [&](const auto& c) { return c.get() == game().menuGroup.get(); });
+  ASSERT_NE(menuAt, inDisplay.end());
+  const std::vector<const engine::DisplayObject*> lifted = {
+      game().addMenu.basketImage.get(), game().addMenu.livesImage.get(), game().livesText.get()};
+  for (const engine::DisplayObject* above : lifted) {
+    const auto at = std::find_if(inDisplay.begin(), inDisplay.end(), [&](const auto& c) { return c.get() == above; });
+    EXPECT_GT(at, menuAt);
+  }
+
+  // A bought pack shows at once in the level's count.
+  dragSlowly(row("Watch Ad for life"), -400);
+  tap(row("5 Lives for 0.79"));
+  ASSERT_EQ(service("store", "purchase").size(), 1u);
+  EXPECT_EQ(service("store", "purchase")[0]["productIdentifier"], kLives5);
+  answer("purchase", {"purchased"});
+  EXPECT_EQ(game().livesText->text(), "10");
+
+  // A touch that ends on the panel outside the strip reaches the tint and closes the menu.
+  tap({240, 80});
+  EXPECT_EQ(game().menuGroup->numChildren(), 0u);
+  EXPECT_FALSE(game().addMenu.basketPressed);
+}
+
+TEST_F(InLevelMenu, OverTheEndOfLevelMenuTheTintIsNearlyClear) {
+  game().addMenu.endMenuShowing = true;
+  openFromBasket();
+  EXPECT_FLOAT_EQ(tint()->alpha(), 0.01f);
+}
+
+TEST_F(InLevelMenu, OpenedFromTheStartButtonItGrantsWithoutACountOnScreen) {
+  vimbrel::openPurchaseMenu(game(), scene());
+  vimbrel::openPurchaseMenu(game(), scene());  // the start button touched again: a second menu over the first
+  frames(1);
+  EXPECT_EQ(images("assets/in-gameMenu/mainBackground.png").size(), 2u);
+  answer("video", {"cached"});
+  tap(row("Watch Ad for life"));
+  EXPECT_EQ(stored().lives.number, 6);
+  EXPECT_EQ(game().livesText->text(), "5");
+  // Each tint closes its own menu.
+  tap({240, 20});
+  EXPECT_EQ(images("assets/in-gameMenu/mainBackground.png").size(), 1u);
+  tap({240, 20});
+  EXPECT_TRUE(images("assets/in-gameMenu/mainBackground.png").empty());
+}
+
+TEST_F(InLevelMenu, ItPausesNothingAndNoRowConsultsPaused) {
+  game().addMenu.paused = true;
+  vimbrel::openPurchaseMenu(game(), scene());
+  frames(1);
+  tap(row("Watch Ad for life"));
+  EXPECT_EQ(alerts("Ad Not Ready!").size(), 1u);
+}
+
+}  // namespace

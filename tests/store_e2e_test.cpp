@@ -1,0 +1,333 @@
+// The store, the advertisements and the outside services through the real
+// binary: scripted runs on the iOS, Android and desktop profiles, the
+// sandboxes answered by the script's verbs, checked in the trace and in the
+// stored progress record.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/save_table.h"
+#include "engine/runtime/trace.h"
+#include "engine/storage/preference_store.h"
+#include "level_play.h"
+#include "play/level_catalogue.h"
+#include "support.h"
+
+using nlohmann::json;
+using testing_support::ofType;
+using testing_support::readFile;
+using testing_support::readTrace;
+using testing_support::runGame;
+using testing_support::TempDir;
+
+namespace {
+
+// Where the shop's rows are before the strip is scrolled, and the strip's row.
+constexpr float kRowY = 231.5f;
+constexpr float kWatchAdX = 110.5f;
+constexpr float kRemoveAdsX = 308.5f;
+
+vimbrel::SaveTable storedRecord(const std::filesystem::path& dataDir) {
+  engine::Trace trace;
+  std::string error;
+  auto store = engine::PreferenceStore::open(dataDir / "preferences.sqlite3", trace, &error);
+  EXPECT_TRUE(store) << error;
+  auto table = store ? vimbrel::loadSaveTable(*store, trace) : std::nullopt;
+  EXPECT_TRUE(table) << "no progress record stored";
+  return table ? *table : vimbrel::SaveTable();
+}
+
+void storeRecord(const std::filesystem::path& dataDir, const vimbrel::SaveTable& table) {
+  std::filesystem::create_directories(dataDir);
+  engine::Trace trace;
+  std::string error;
+  auto store = engine::PreferenceStore::open(dataDir / "preferences.sqlite3", trace, &error);
+  ASSERT_TRUE(store) << error;
+  ASSERT_TRUE(vimbrel::saveSaveTable(*store, table));
+}
+
+// A script written line by line, each line a frame or more after the last.
+class Script {
+ public:
+  /// A line at this time; a line starting with '#' only lets the time pass.
+  Script& at(double ms, const std::string& line) {
+    ms_ = ms;
+    if (line.rfind('#', 0) != 0) text_ << static_cast<long long>(ms) << ' ' << line << '\n';
+    return *this;
+  }
+  Script& then(const std::string& line, double afterMs = 100) { return at(ms_ + afterMs, line); }
+  Script& tap(float x, float y) { return then("tap " + std::to_string(x) + " " + std::to_string(y)); }
+  /// A slow drag of the strip that ends at rest, so it stops where the finger leaves it.
+  Script& drag(float fromX, float toX, float y = kRowY) {
+    then("down " + std::to_string(fromX) + " " + std::to_string(y));
+    const int steps = static_cast<int>(std::abs(toX - fromX) / 10);
+    for (int i = 1; i <= steps; ++i) then("move " + std::to_string(fromX + (toX - fromX) * i / steps) + " " + std::to_string(y), 17);
+    for (int i = 0; i < 20; ++i) then("move " + std::to_string(toX) + " " + std::to_string(y), 17);
+    then("up " + std::to_string(toX) + " " + std::to_string(y), 17);
+    return then("# settled", 500);
+  }
+  std::string text() const { return text_.str() + std::to_string(static_cast<long long>(ms_ + 200)) + " quit\n"; }
+
+ private:
+  std::ostringstream text_;
+  double ms_ = 0;
+};
+
+class StoreRun : public ::testing::Test {
+ protected:
+  /// Runs the game on a profile with a script; the trace of the run.
+  std::vector<json> run(const std::string& platform, const Script& script, const std::string& scene = "shop",
+                        const std::string& extra = "") {
+    const auto file = dir / ("script" + std::to_string(++runs_));
+    std::ofstream(file) << script.text();
+    const auto trace = dir / ("trace" + std::to_string(runs_));
+    std::string output;
+    const int status = runGame("--headless --platform " + platform + " --data-dir " + data().string() +
+                                   (scene.empty() ? "" : " --scene " + scene) + " --script " + file.string() +
+                                   " --trace " + trace.string() + " " + extra,
+                               &output);
+    EXPECT_EQ(status, 0) << output;
+    return readTrace(trace);
+  }
+  std::filesystem::path data() const { return dir / "data"; }
+
+  static std::vector<json> service(const std::vector<json>& events, const std::string& name,
+                                   const std::string& request = "") {
+    std::vector<json> out;
+    for (const auto& e : ofType(events, "service")) {
+      if (e.value("service", "") == name && (request.empty() || e.value("request", "") == request)) out.push_back(e);
+    }
+    return out;
+  }
+  static std::vector<json> shown(const std::vector<json>& events, const std::string& title) {
+    std::vector<json> out;
+    for (const auto& e : ofType(events, "alert")) {
+      if (e.value("title", "") == title && e.contains("message")) out.push_back(e);
+    }
+    return out;
+  }
+  static std::vector<json> errors(const std::vector<json>& events) { return ofType(events, "error"); }
+
+  TempDir dir;
+
+ private:
+  int runs_ = 0;
+};
+
+struct Profile {
+  const char* name;
+  const char* provider;
+};
+
+class PurchaseRun : public StoreRun, public ::testing::WithParamInterface<Profile> {};
+
+TEST_P(PurchaseRun, BuyingALivesPackSavesTheCount) {
+  Script script;
+  script.at(100, "# the shop").drag(450, 150).tap(208.5f, kRowY).then("purchase purchased", 500).then("# done", 500);
+  const auto events = run(GetParam().name, script);
+  EXPECT_TRUE(errors(events).empty()) << errors(events)[0].dump();
+  ASSERT_EQ(service(events, "store", "init").size(), 1u);
+  EXPECT_EQ(service(events, "store", "init")[0]["provider"], GetParam().provider);
+  ASSERT_EQ(service(events, "store", "purchase").size(), 1u);
+  EXPECT_EQ(service(events, "store", "purchase")[0]["productIdentifier"], "com.qorta.vimbrel.lives5");
+  EXPECT_EQ(service(events, "store", "consumePurchase").size(), 1u);
+  EXPECT_EQ(storedRecord(data()).lives.number, 10);
+  EXPECT_TRUE(storedRecord(data()).achievement("gainLives"));
+}
+
+TEST_P(PurchaseRun, CancelledAndFailedPurchasesSaySorryWithTheirTexts) {
+  Script script;
+  script.at(100, "# the shop")
+      .tap(kRemoveAdsX, kRowY)
+      .then("purchase cancelled", 300)
+      .then("alert 1", 300)
+      .tap(kRemoveAdsX, kRowY)
+      .then("purchase failed unknown Cannot connect to the store", 300)
+      .then("alert 1", 300);
+  const auto events = run(GetParam().name, script);
+  const auto sorry = shown(events, "Sorry");
+  ASSERT_EQ(sorry.size(), 2u);
+  EXPECT_EQ(sorry[0]["message"], "Your purchase has been cancelled, please try again!");
+  EXPECT_EQ(sorry[1]["message"], "Your purchase has failed, please try again!unknownCannot connect to the store");
+  EXPECT_EQ(sorry[1]["buttons"], json({"OK"}));
+  EXPECT_TRUE(storedRecord(data()).ads.boolean);
+  EXPECT_FALSE(storedRecord(data()).achievement("gainLives"));
+}
+
+TEST_P(PurchaseRun, WatchAdForLifeNeedsADownloadedVideo) {
+  Script script;
+  script.at(100, "# the shop")
+      .tap(kWatchAdX, kRowY)
+      .then("alert 1", 300)
+      .then("video cached")
+      .tap(kWatchAdX, kRowY)
+      .then("# done", 300);
+  const auto events = run(GetParam().name, script);
+  const auto notReady = shown(events, "Ad Not Ready!");
+  ASSERT_EQ(notReady.size(), 1u);
+  EXPECT_EQ(notReady[0]["message"], "Please check back in a minute!");
+  ASSERT_EQ(service(events, "vungle", "showAd").size(), 1u);
+  EXPECT_GT(service(events, "vungle", "showAd")[0]["ms"], notReady[0]["ms"]);
+  EXPECT_EQ(storedRecord(data()).lives.number, 6);
+}
+
+TEST_P(PurchaseRun, APushWithLivesx3AndHintsx5AddsAndSavesBoth) {
+  Script script;
+  script.at(500, "push livesx3 hintsx5").then("# delivered");
+  const auto events = run(GetParam().name, script, "");
+  EXPECT_EQ(storedRecord(data()).lives.number, 8);
+  EXPECT_EQ(storedRecord(data()).hints.number, 10);
+  // Each grant saved at once: two stores right when the notification arrived.
+  const auto notification = service(events, "push");
+  ASSERT_FALSE(notification.empty());
+  const double arrived = notification.back()["ms"];
+  std::size_t stores = 0;
+  for (const auto& e : ofType(events, "store")) stores += e["ms"] == arrived;
+  EXPECT_EQ(stores, 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, PurchaseRun,
+                         ::testing::Values(Profile{"ios", "apple"}, Profile{"android", "google"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(StoreRun, RemovedAdsStayRemovedAfterARestart) {
+  Script buy;
+  buy.at(100, "# the shop").tap(kRemoveAdsX, kRowY).then("purchase purchased", 300);
+  const auto first = run("ios", buy);
+  EXPECT_EQ(service(first, "revmob", "showBanner").size(), 1u);
+  EXPECT_FALSE(storedRecord(data()).ads.boolean);
+  EXPECT_TRUE(storedRecord(data()).achievement("gainLives"));
+
+  // The next start: no banner and no advertising network, but push notifications.
+  Script again;
+  again.at(100, "video cached").tap(kWatchAdX, kRowY).then("# done", 300);
+  const auto second = run("ios", again);
+  for (const char* network : {"revmob", "chartboost", "vungle"}) {
+    for (const auto& e : service(second, network)) {
+      EXPECT_FALSE(e.contains("request") && e["request"] != "showAd") << e.dump();
+    }
+  }
+  EXPECT_EQ(service(second, "push", "init").size(), 1u);
+  EXPECT_EQ(shown(second, "Ad Not Ready!").size(), 1u);
+
+  // The settings' ads row no longer sells anything.
+  Script settings;
+  settings.at(100, "tap 290 250").then("# done", 300);
+  const auto third = run("ios", settings, "settings");
+  EXPECT_TRUE(service(third, "store").empty());
+}
+
+TEST_F(StoreRun, RestoreOnIosAsksTheStoreToRestore) {
+  Script script;
+  script.at(100, "# the shop").drag(450, 20).drag(450, 20).drag(450, 20).tap(349.5f, kRowY);
+  script.then("purchase restored com.qorta.vimbrel.removeads", 300).then("# done", 300);
+  const auto events = run("ios", script);
+  EXPECT_EQ(service(events, "store", "restore").size(), 1u);
+  EXPECT_TRUE(service(events, "store", "consumePurchase").empty());
+  EXPECT_FALSE(storedRecord(data()).ads.boolean);
+}
+
+TEST_F(StoreRun, RestoreOnAndroidBuysTheRemovalOfAdsAgain) {
+  Script script;
+  script.at(100, "# the shop").drag(450, 20).drag(450, 20).drag(450, 20).tap(349.5f, kRowY);
+  script.then("purchase purchased", 300).then("# done", 300);
+  const auto events = run("android", script);
+  ASSERT_EQ(service(events, "store", "purchase").size(), 1u);
+  EXPECT_EQ(service(events, "store", "purchase")[0]["productIdentifier"], "com.qorta.vimbrel.removeads");
+  EXPECT_TRUE(service(events, "store", "consumePurchase").empty());
+  EXPECT_FALSE(storedRecord(data()).ads.boolean);
+}
+
+TEST_F(StoreRun, TheDesktopSaysPurchasesAreNotSupported) {
+  Script script;
+  script.at(100, "# the shop").tap(kRemoveAdsX, kRowY).then("# done", 300);
+  const auto events = run("desktop", script);
+  const auto notice = shown(events, "Notice");
+  ASSERT_EQ(notice.size(), 1u);
+  EXPECT_EQ(notice[0]["buttons"], json({"OK"}));
+  EXPECT_TRUE(service(events, "store").empty());
+  // Nor is there a banner, a Game Center or a RevMob session on the desktop.
+  EXPECT_TRUE(service(events, "revmob", "createBanner").empty());
+  EXPECT_TRUE(service(events, "gamecenter").empty());
+}
+
+TEST_F(StoreRun, AchievementsReachGameCenterInTheirOrderOnlyOnIosAfterALogin) {
+  vimbrel::SaveTable table;
+  for (const char* flag : {"stage1", "level18", "level1", "tutorial"}) table.achievement(flag) = true;
+  const std::vector<std::string> expected = {"com.qorta.vimbrel.tutorial", "com.qorta.vimbrel.gainlives",
+                                             "com.qorta.vimbrel.level1", "com.qorta.vimbrel.level18",
+                                             "com.qorta.vimbrel.stage1"};
+  for (const char* platform : {"ios", "android"}) {
+    SCOPED_TRACE(platform);
+    std::filesystem::remove_all(data());
+    storeRecord(data(), table);
+    // A purchase earns gainLives before the login; the login reports everything.
+    Script script;
+    script.at(100, "# the shop").tap(kRemoveAdsX, kRowY).then("purchase purchased", 300).then("# bought", 500);
+    script.then("gamecenter login ok").then("# reported", 300);
+    const auto events = run(platform, script);
+    const auto unlocked = service(events, "gamecenter", "unlockAchievement");
+    EXPECT_TRUE(storedRecord(data()).achievement("gainLives"));
+    if (std::string(platform) == "android") {
+      EXPECT_TRUE(service(events, "gamecenter").empty());
+      continue;
+    }
+    std::vector<std::string> ids;
+    for (const auto& u : unlocked) ids.push_back(u["identifier"]);
+    EXPECT_EQ(ids, expected);
+    const auto login = service(events, "gamecenter");
+    double loggedIn = 0;
+    for (const auto& e : login) {
+      if (e.value("reply", "") == "init") loggedIn = e["ms"];
+    }
+    ASSERT_GT(loggedIn, 0);
+    EXPECT_GE(unlocked.front()["ms"].get<double>(), loggedIn);
+  }
+}
+
+// A level of two men on the floor with a ball above the left one, in a
+// copy of the resources: choosing the right man fails, the left completes.
+class LevelRun : public StoreRun {
+ protected:
+  void SetUp() override {
+    const std::filesystem::path shipped = VIMBREL_SOURCE_RESOURCES;
+    const auto resources = dir / "resources";
+    std::filesystem::create_directories(resources);
+    for (const char* entry : {"assets", "sounds", "config.json"}) {
+      std::filesystem::create_symlink(shipped / entry, resources / entry);
+    }
+    json design = json::parse(readFile(shipped / "levelDesignFile.json"));
+    const std::vector<level_play::ManAt> men = {{150}, {330}};
+    design[vimbrel::levelKey(vimbrel::levelInfo(1).record)] =
+        level_play::designRecord(men, {level_play::ballAbove(men[0], 30)});
+    std::ofstream(resources / "levelDesignFile.json") << design.dump();
+  }
+  std::vector<json> play(float manX) {
+    Script script;
+    script.at(200, "tap " + std::to_string(manX) + " 309.5").then("tap 420 47").then("# the outcome", 5000);
+    return run("ios", script, "stages.level1", "--resources " + (dir / "resources").string());
+  }
+};
+
+TEST_F(LevelRun, AFailedLevelShowsTheAdPreparedAtItsStartACompletedOneDoesNot) {
+  const auto failed = play(330);
+  ASSERT_EQ(ofType(failed, "outcome").size(), 1u);
+  EXPECT_EQ(ofType(failed, "outcome")[0]["result"], "TRY AGAIN");
+  const auto hidden = service(failed, "revmob", "hideFullscreen");
+  const auto showing = service(failed, "revmob", "showFullscreen");
+  ASSERT_FALSE(hidden.empty());
+  ASSERT_EQ(showing.size(), 1u);
+  EXPECT_EQ(showing[0]["ad"], hidden.back()["ad"]);
+  EXPECT_GT(showing[0]["ms"], ofType(failed, "outcome")[0]["ms"].get<double>() - 1);
+
+  const auto completed = play(150);
+  ASSERT_EQ(ofType(completed, "outcome").size(), 1u);
+  EXPECT_EQ(ofType(completed, "outcome")[0]["result"], "COMPLETE");
+  EXPECT_TRUE(service(completed, "revmob", "showFullscreen").empty());
+}
+
+}  // namespace
