@@ -47,8 +47,10 @@ void collectAll(engine::Group& root, std::vector<engine::DisplayObject*>& out) {
 
 class ServicesTest : public ::testing::Test {
  protected:
-  void start(Platform platform) {
+  /// A game on this profile, through start-up; `askPlayer` as in a window.
+  void start(Platform platform, bool askPlayer = false) {
     headless_ = std::make_unique<HeadlessGame>(on(platform));
+    engine().services().setAskPlayer(askPlayer);
     vimbrel::Game& g = headless_->game();
     if (!engine().scenes().has("shop")) {
       engine().scenes().registerScene("shop", [&g] { return std::make_unique<vimbrel::ShopScene>(g); });
@@ -351,6 +353,31 @@ TEST_F(ServicesTest, TheDesktopHasNoStoreAndSaysSo) {
   EXPECT_EQ(label->text(), "Remove Ads 0.79");
   EXPECT_TRUE(service("store", "init").empty());
   EXPECT_TRUE(service("store", "purchase").empty());
+}
+
+TEST_F(ServicesTest, InAWindowTheSandboxesAskThePlayer) {
+  start(Platform::Ios, true);
+  // Game Center asks at start-up; signing in reports what is earned.
+  ASSERT_TRUE(engine().alerts().showing());
+  EXPECT_EQ(engine().alerts().top()->title, "Sandbox Game Center");
+  game().saveTable.achievement("tutorial") = true;
+  engine().alerts().pressTop(1);
+  frames(1);
+  EXPECT_TRUE(game().GCLoggedIn);
+  EXPECT_EQ(service("gamecenter", "unlockAchievement").size(), 1u);
+  // A video downloads a few seconds after Vungle starts, and plays until closed.
+  frames(4 * 60);
+  EXPECT_TRUE(game().ultimateInteractions.vungleReady);
+  game().ultimateInteractions.addAds("vunglePlay", {}, true, false);
+  ASSERT_TRUE(engine().alerts().showing());
+  EXPECT_EQ(engine().alerts().top()->title, "Sandbox video");
+  engine().alerts().pressTop(1);
+  frames(2);
+  EXPECT_EQ(replies("vungle", "adEnd").size(), 1u);
+  // A full-screen advertisement shows until closed.
+  game().ultimateInteractions.addAds("showRevmob");
+  ASSERT_TRUE(engine().alerts().showing());
+  EXPECT_EQ(engine().alerts().top()->title, "Sandbox advertisement");
 }
 
 // Advertisements

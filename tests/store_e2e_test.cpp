@@ -289,29 +289,61 @@ TEST_F(StoreRun, AchievementsReachGameCenterInTheirOrderOnlyOnIosAfterALogin) {
   }
 }
 
-// A level of two men on the floor with a ball above the left one, in a
-// copy of the resources: choosing the right man fails, the left completes.
+// A copy of the shipped resources with its own configuration and level 1
+// of two men on the floor with a ball above the left one: choosing the
+// right man fails, the left completes.
 class LevelRun : public StoreRun {
  protected:
   void SetUp() override {
     const std::filesystem::path shipped = VIMBREL_SOURCE_RESOURCES;
-    const auto resources = dir / "resources";
-    std::filesystem::create_directories(resources);
-    for (const char* entry : {"assets", "sounds", "config.json"}) {
-      std::filesystem::create_symlink(shipped / entry, resources / entry);
-    }
+    std::filesystem::create_directories(resources());
+    for (const char* entry : {"assets", "sounds"}) std::filesystem::create_symlink(shipped / entry, resources() / entry);
     json design = json::parse(readFile(shipped / "levelDesignFile.json"));
     const std::vector<level_play::ManAt> men = {{150}, {330}};
     design[vimbrel::levelKey(vimbrel::levelInfo(1).record)] =
         level_play::designRecord(men, {level_play::ballAbove(men[0], 30)});
-    std::ofstream(resources / "levelDesignFile.json") << design.dump();
+    std::ofstream(resources() / "levelDesignFile.json") << design.dump();
+    std::ofstream(resources() / "config.json") << config.dump();
   }
-  std::vector<json> play(float manX) {
+  std::filesystem::path resources() const { return dir / "resources"; }
+  std::vector<json> play(float manX, const std::string& then = "") {
     Script script;
     script.at(200, "tap " + std::to_string(manX) + " 309.5").then("tap 420 47").then("# the outcome", 5000);
-    return run("ios", script, "stages.level1", "--resources " + (dir / "resources").string());
+    if (!then.empty()) script.then(then);
+    return run("ios", script, "stages.level1", "--resources " + resources().string());
   }
+
+  // Values that no trace field or console line could hold by chance.
+  const json config = {{"analyticsTrackingId", "UA-SECRET-ANALYTICS"},
+                       {"vungleAppId", "918273645"},
+                       {"chartboostAppId", "c0ffee00c0ffee00c0ffee01"},
+                       {"chartboostAppSignature", "5ea15ea15ea15ea15ea15ea15ea15ea15ea15ea1"},
+                       {"revmobIds", {{"iPhone OS", "4e40b0b4e40b0b4e40b0b4e4"}}},
+                       {"facebookAppId", "1357913579135791"},
+                       {"sharePictureLink", "https://secret.example/icon.png"},
+                       {"shareStoreLink", "https://secret.example/store"},
+                       {"gameThriveAppId", "7a7a7a7a-1b1b-2c2c-3d3d-4e4e4e4e4e4e"}};
 };
+
+TEST_F(LevelRun, NoIdentifierOrSignatureReachesTheTraceOrTheConsole) {
+  // Every service is asked something: start-up, a level's preloads and its
+  // failure's advertisement, a sign-in, a push.
+  play(330, "gamecenter login ok");
+  std::string everything;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    if (entry.path().filename().string().rfind("trace", 0) == 0) everything += readFile(entry.path());
+  }
+  ASSERT_NE(everything.find("\"service\":\"revmob\""), std::string::npos);
+  std::string output;
+  runGame("--headless --platform ios --frames 60 --data-dir " + data().string() + " --resources " +
+              resources().string(),
+          &output);
+  everything += output;
+  for (const auto& [key, value] : config.items()) {
+    const std::string secret = value.is_string() ? value.get<std::string>() : value.begin()->get<std::string>();
+    EXPECT_EQ(everything.find(secret), std::string::npos) << key;
+  }
+}
 
 TEST_F(LevelRun, AFailedLevelShowsTheAdPreparedAtItsStartACompletedOneDoesNot) {
   const auto failed = play(330);

@@ -95,7 +95,7 @@ def showcase_everything(level):
                   circle=[ball(60, 100, 36)],
                   donut=[{"xposition": 280, "yposition": 215, "width": 36, "height": 36}],
                   square=[{"xposition": 440, "yposition": 320, "width": 36, "height": 36}],
-                  wrecking=[{"xBass": 250, "yBass": 95, "xBall": 200, "yBall": 95, "width": 34, "height": 34,
+                  wrecking=[{"xBass": 250, "yBass": 105, "xBall": 200, "yBall": 105, "width": 34, "height": 34,
                              "swing": 45}],
                   spill=[{"xposition": 160, "yposition": 250, "width": 50, "height": 16}],
                   triangle=[{"xposition": 90, "yposition": 314, "width": 50, "height": 50, "rotation": 0}],
@@ -103,7 +103,9 @@ def showcase_everything(level):
                   bounce=[{"xposition": 175, "yposition": 338, "width": 15, "height": 50, "rotation": -70}],
                   piston=[{"xposition": 330, "yposition": 170, "width": 25, "height": 50, "rotation": 90,
                            "power": 5}],
-                  box=[{"xposition": 380, "yposition": 200, "width": 70, "height": 11, "rotation": 0}],
+                  # the second box holds the see-saw's pivot block up
+                  box=[{"xposition": 380, "yposition": 200, "width": 70, "height": 11, "rotation": 0},
+                       {"xposition": 300, "yposition": 289.5, "width": 30, "height": 11, "rotation": 0}],
                   seesaw=[{"xposition": 300, "yposition": 270, "width": 3, "height": 100, "rotation": 90}],
                   explosion=[{"xposition": 365, "yposition": 174, "width": 40, "height": 40}],
                   man=[man(250), man(360), man(230, FLOOR - 15, 0.5), man(405, 194.5 - 30)])

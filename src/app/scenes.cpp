@@ -11,6 +11,7 @@
 #include "screens/stage_scene.h"
 #include "screens/stage_select.h"
 #include "screens/tips.h"
+#include "services/shop_scene.h"
 
 namespace vimbrel {
 
@@ -25,6 +26,7 @@ void registerScenes(Game& game) {
   }
   scenes.registerScene("settings", [&game] { return std::make_unique<SettingsScene>(game); });
   scenes.registerScene("tips", [&game] { return std::make_unique<TipsScene>(game); });
+  scenes.registerScene("shop", [&game] { return std::make_unique<ShopScene>(game); });
   scenes.registerScene("levelRestart", [&game] { return std::make_unique<LevelRestartScene>(game); });
   for (int n = 1; n <= kLevelCount; ++n) {
     scenes.registerScene(levelSceneName(n), [&game, n] { return std::make_unique<LevelScene>(game, n); });

@@ -136,7 +136,7 @@ void AddMenu::addMan(engine::Group& group, const MenCount& record) {
     yellowmanTable.clear();
   }
   blackmanTable.clear();
-  const bool unseen = record.showMan == false;
+  const bool unseen = game_.debug || record.showMan == false;
   auto place = [&](const char* path, int i) -> engine::Image& {
     engine::Image& icon = image(display, icons, path, 17.5f, 47.25f, static_cast<float>(20 * i + 28), 50);
     if (unseen) icon.setAlpha(0.01f);

@@ -30,7 +30,7 @@ void openPurchaseMenu(Game& game, engine::Group& group, engine::Handle<engine::T
 
   // Panel and title take no touches: a touch ending on them reaches the tint.
   display.newImage(menu, "assets/in-gameMenu/background.png", 277.5f, 262.5f).setPosition(240, 180);
-  engine::Text& title = display.newText(menu, "SHOP", 240, 100, kFontName, 38);
+  engine::Text& title = display.newText(menu, "SHOP", 240, 108, kFontName, 38);
   title.setFillColor({0, 0, 0, 1});
 
   const engine::ScrollView strip = engine::ScrollView::create(
