@@ -3,6 +3,8 @@
 // tones written here, so every length is exact.
 #include "engine/audio/audio.h"
 
+#include "audio_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,36 +25,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kToneRate = 44100;
-
-void putLe(std::ofstream& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-// A mono 16-bit PCM WAV of a 440 Hz tone at the mixer's rate, so the decoded
-// length is exactly `ms`.
-void writeTone(const fs::path& path, int ms) {
-  const std::uint32_t samples = static_cast<std::uint32_t>(kToneRate / 1000 * ms);
-  const std::uint32_t dataBytes = samples * 2;
-  std::ofstream out(path, std::ios::binary);
-  out.write("RIFF", 4);
-  putLe(out, 36 + dataBytes, 4);
-  out.write("WAVEfmt ", 8);
-  putLe(out, 16, 4);             // fmt chunk size
-  putLe(out, 1, 2);              // PCM
-  putLe(out, 1, 2);              // mono
-  putLe(out, kToneRate, 4);      // sample rate
-  putLe(out, kToneRate * 2, 4);  // byte rate
-  putLe(out, 2, 2);              // block align
-  putLe(out, 16, 2);             // bits per sample
-  out.write("data", 4);
-  putLe(out, dataBytes, 4);
-  for (std::uint32_t i = 0; i < samples; ++i) {
-    const double value = 8000.0 * std::sin(2.0 * 3.14159265358979 * 440.0 * i / kToneRate);
-    putLe(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(value)), 2);
-  }
-}
+using testing_support::writeTone;
 
 engine::PlayOptions options(int loops, std::optional<double> limitMs,
                             std::function<void()> onComplete = {}) {
@@ -67,49 +40,16 @@ engine::PlayOptions completing(std::function<void()> onComplete) {
   return options(0, std::nullopt, std::move(onComplete));
 }
 
-fs::path freshFolder(const std::string& what) {
-  std::random_device random;
-  const fs::path dir =
-      fs::temp_directory_path() / ("vimbrel-" + what + "-" + std::to_string(random()));
-  fs::create_directories(dir / "sounds");
-  return dir;
-}
-
-class AudioTest : public ::testing::Test {
+class AudioTest : public testing_support::AudioFixture {
  protected:
   void SetUp() override {
-    folders.resources = freshFolder("audio");
+    AudioFixture::SetUp();
     writeTone(folders.resource("sounds/short.wav"), 100);
     writeTone(folders.resource("sounds/long.wav"), 500);
-    trace.keepInMemory(true);
-    trace.setClock([this] { return clock.nowMs(); });
     ASSERT_TRUE(audio.open(true));
-  }
-  void TearDown() override {
-    audio.close();
-    std::error_code ignored;
-    fs::remove_all(folders.resources, ignored);
-  }
-
-  void runFrames(int frames) {
-    for (int i = 0; i < frames; ++i) {
-      clock.advance();
-      audio.update();
-    }
-  }
-  std::vector<nlohmann::json> soundEvents(const std::string& op) const {
-    std::vector<nlohmann::json> out;
-    for (const auto& event : trace.eventsOfType("sound")) {
-      if (event.value("op", "") == op) out.push_back(event);
-    }
-    return out;
   }
   std::size_t errorCount() const { return trace.eventsOfType("error").size(); }
 
-  engine::Trace trace;
-  engine::Clock clock;
-  engine::Folders folders;
-  engine::Audio audio{trace, clock, folders};
 };
 
 struct LengthCase {

@@ -110,6 +110,7 @@ TEST_F(Screens, MainMenuButtonsSendTheirEventWhenTouchedAndChangeSceneWhenReleas
   const std::vector<Case> cases = {
       {100, 165, "Game Settings Pressed", "settings"},
       {240, 165, "Play Pressed", "stageSelect"},
+      {380, 165, "Shop Pressed(Menu)", "shop"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.event);
@@ -121,11 +122,6 @@ TEST_F(Screens, MainMenuButtonsSendTheirEventWhenTouchedAndChangeSceneWhenReleas
     finger(TouchPhase::Ended, c.x, c.y);
     EXPECT_EQ(current(), c.scene);
   }
-  // The shop is reached the same way; its event is sent at the touch.
-  go("mainMenu");
-  const std::size_t before = analytics().size();
-  finger(TouchPhase::Began, 380, 165);
-  EXPECT_EQ(analyticsSince(before), Names{"Shop Pressed(Menu)"});
 }
 
 TEST_F(Screens, TouchThatLeavesThePlayButtonBeforeItEndsStaysOnTheMainMenu) {
@@ -468,6 +464,23 @@ TEST_F(SettingsScreen, RemovedAdvertisementsReadPurchasedAndTheRowTakesNoTouch) 
   EXPECT_TRUE(track[0]->hasTouchListeners());
 }
 
+TEST(SettingsAds, RowAsksTheStoreToRemoveAdvertisements) {
+  HeadlessGame game(engine::Options{.platform = engine::Platform::Ios});
+  game.enter();
+  game.engine().scenes().gotoScene("settings");
+  game.frames(1);
+  game.engine().input().push(TouchPhase::Began, 290, 250);
+  game.engine().input().push(TouchPhase::Ended, 290, 250);
+  game.frames(1);
+  std::vector<std::string> asked;
+  for (const auto& ev : game.events("service")) {
+    if (ev.value("service", "") == "store" && ev.value("request", "") == "purchase") {
+      asked.push_back(ev.value("productIdentifier", ""));
+    }
+  }
+  EXPECT_EQ(asked, Names{"com.qorta.vimbrel.removeads"});
+}
+
 TEST_F(SettingsScreen, PauseMenuShowsTheSoundIconSavedOnTheSettingsScreen) {
   go("settings");
   touch(kTrackX, kSoundY);  // sound on
@@ -573,7 +586,7 @@ class SideMenu : public Screens {
   void toggle() { touch(5, 180); }
 };
 
-TEST_F(SideMenu, BackButtonLeadsToTheScreensBackScene) {
+TEST_F(SideMenu, BackButtonLeadsToTheScreensBackSceneHomeAndShopToTheirs) {
   struct Case {
     std::string screen, back;
   };
@@ -595,6 +608,11 @@ TEST_F(SideMenu, BackButtonLeadsToTheScreensBackScene) {
   touch(kColumnX, kHomeY);
   game.frames(1);
   EXPECT_EQ(current(), "mainMenu");
+  go("settings");
+  toggle();
+  touch(kColumnX, kShopY);
+  game.frames(1);
+  EXPECT_EQ(current(), "shop");
 }
 
 TEST_F(SideMenu, TouchAreaOpensAndClosesTheMenuAndItsArrowsShowWhich) {

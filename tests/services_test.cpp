@@ -12,12 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "level_play.h"
 #include "play/level_catalogue.h"
 #include "play/level_design.h"
 #include "services/purchase_menu.h"
-#include "services/shop_scene.h"
 #include "support.h"
-#include "level_play.h"
 
 namespace {
 
@@ -41,7 +40,8 @@ void collectAll(engine::Group& root, std::vector<engine::DisplayObject*>& out) {
   for (const auto& child : root.children()) {
     if (child->removed()) continue;
     out.push_back(child.get());
-    if (child->kind() == engine::DisplayObject::Kind::Group) collectAll(static_cast<engine::Group&>(*child), out);
+    if (child->kind() == engine::DisplayObject::Kind::Group)
+      collectAll(static_cast<engine::Group&>(*child), out);
   }
 }
 
@@ -51,10 +51,6 @@ class ServicesTest : public ::testing::Test {
   void start(Platform platform, bool askPlayer = false) {
     headless_ = std::make_unique<HeadlessGame>(on(platform));
     engine().services().setAskPlayer(askPlayer);
-    vimbrel::Game& g = headless_->game();
-    if (!engine().scenes().has("shop")) {
-      engine().scenes().registerScene("shop", [&g] { return std::make_unique<vimbrel::ShopScene>(g); });
-    }
     headless_->enter();
     frames(1);
   }
@@ -100,7 +96,10 @@ class ServicesTest : public ::testing::Test {
 
   /// A text on the stage, as a screen's counter text or row label would be.
   engine::Handle<engine::Text> text(const std::string& s) {
-    return engine().display().newText(engine().display().stage(), s, 10, 10, "Arial-BoldMT", 12).textHandle();
+    return engine()
+        .display()
+        .newText(engine().display().stage(), s, 10, 10, "Arial-BoldMT", 12)
+        .textHandle();
   }
   std::vector<engine::DisplayObject*> everything() {
     std::vector<engine::DisplayObject*> out;
@@ -110,7 +109,8 @@ class ServicesTest : public ::testing::Test {
   std::vector<engine::Text*> texts(const std::string& s) {
     std::vector<engine::Text*> out;
     for (auto* o : everything()) {
-      if (o->kind() == engine::DisplayObject::Kind::Text && static_cast<engine::Text*>(o)->text() == s) {
+      if (o->kind() == engine::DisplayObject::Kind::Text &&
+          static_cast<engine::Text*>(o)->text() == s) {
         out.push_back(static_cast<engine::Text*>(o));
       }
     }
@@ -119,13 +119,16 @@ class ServicesTest : public ::testing::Test {
   std::vector<engine::Image*> images(const std::string& path) {
     std::vector<engine::Image*> out;
     for (auto* o : everything()) {
-      if (o->kind() == engine::DisplayObject::Kind::Image && static_cast<engine::Image*>(o)->path() == path) {
+      if (o->kind() == engine::DisplayObject::Kind::Image &&
+          static_cast<engine::Image*>(o)->path() == path) {
         out.push_back(static_cast<engine::Image*>(o));
       }
     }
     return out;
   }
-  static engine::Point centreOf(const engine::DisplayObject& o) { return o.worldTransform().apply({0, 0}); }
+  static engine::Point centreOf(const engine::DisplayObject& o) {
+    return o.worldTransform().apply({0, 0});
+  }
 
   void touch(engine::TouchPhase phase, float x, float y) {
     engine().input().push(phase, x, y);
@@ -140,7 +143,8 @@ class ServicesTest : public ::testing::Test {
   void dragSlowly(engine::Point from, float dx) {
     touch(engine::TouchPhase::Began, from.x, from.y);
     const int steps = static_cast<int>(std::abs(dx) / 10);
-    for (int i = 1; i <= steps; ++i) touch(engine::TouchPhase::Moved, from.x + dx * i / steps, from.y);
+    for (int i = 1; i <= steps; ++i)
+      touch(engine::TouchPhase::Moved, from.x + dx * i / steps, from.y);
     for (int i = 0; i < 20; ++i) touch(engine::TouchPhase::Moved, from.x + dx, from.y);
     touch(engine::TouchPhase::Ended, from.x + dx, from.y);
     frames(30);
@@ -188,7 +192,8 @@ TEST_P(Purchase, LivesPackIsGrantedSavedShownAndTheLabelComesBack) {
   // Consumed once: the answer to the consumption asks for no other.
   ASSERT_EQ(service("store", "consumePurchase").size(), 1u);
   EXPECT_EQ(service("store", "consumePurchase")[0]["productIdentifier"], kLives20);
-  EXPECT_EQ(replies("store", "storeTransaction").size(), GetParam().platform == Platform::Android ? 2u : 1u);
+  EXPECT_EQ(replies("store", "storeTransaction").size(),
+            GetParam().platform == Platform::Android ? 2u : 1u);
   EXPECT_GE(service("store", "finishTransaction").size(), 1u);
   EXPECT_EQ(errors(), 0u);
 }
@@ -442,7 +447,8 @@ TEST_F(ServicesTest, TheBannerSitsOnTheBottomEdgeOverEveryScene) {
   const json place = service("revmob", "createBanner")[0];
   const auto& display = engine().display();
   EXPECT_EQ(place["x"], 240);
-  EXPECT_FLOAT_EQ(place["y"].get<float>(), display.screenOriginY() + display.actualContentHeight() - 25);
+  EXPECT_FLOAT_EQ(place["y"].get<float>(),
+                  display.screenOriginY() + display.actualContentHeight() - 25);
   EXPECT_EQ(place["width"], 360);
   EXPECT_EQ(place["height"], 50);
   engine().scenes().gotoScene("shop");
@@ -450,10 +456,11 @@ TEST_F(ServicesTest, TheBannerSitsOnTheBottomEdgeOverEveryScene) {
   const auto banner = texts("Advertisement (RevMob sandbox)");
   ASSERT_EQ(banner.size(), 1u);
   const auto& stage = engine().display().stage().children();
-  const auto scene = std::find_if(stage.begin(), stage.end(),
-                                  [&](const auto& c) { return c.get() == engine().scenes().currentGroup(); });
-  const auto bannerGroup = std::find_if(stage.begin(), stage.end(),
-                                        [&](const auto& c) { return c.get() == banner[0]->parent(); });
+  const auto scene = std::find_if(stage.begin(), stage.end(), [&](const auto& c) {
+    return c.get() == engine().scenes().currentGroup();
+  });
+  const auto bannerGroup = std::find_if(
+      stage.begin(), stage.end(), [&](const auto& c) { return c.get() == banner[0]->parent(); });
   EXPECT_GT(bannerGroup, scene);
 }
 
@@ -468,7 +475,7 @@ class LevelAds : public ServicesTest {
     frames(2);
   }
   void playChoosing(float x) {
-    tap({x, 309.5f});
+    tap({x, 290});  // on the man, above the banner (which takes the touches on it)
     tap({420, 47});
     const std::size_t shown = headless_->events("outcome").size();
     for (int i = 0; i < 8 * 60 && headless_->events("outcome").size() == shown; ++i) frames(1);
@@ -505,7 +512,8 @@ const std::vector<std::string> kReportOrder = {
 
 TEST_F(ServicesTest, AchievementsAreReportedInTheirOrderOnlyAfterAGameCenterLogin) {
   start(Platform::Ios);
-  for (std::string_view flag : vimbrel::kAchievementNames) game().saveTable.achievement(flag) = true;
+  for (std::string_view flag : vimbrel::kAchievementNames)
+    game().saveTable.achievement(flag) = true;
   game().ultimateInteractions.checkAcheivements();
   EXPECT_TRUE(service("gamecenter", "unlockAchievement").empty());
 
@@ -578,9 +586,12 @@ TEST_P(Share, ALoginComposesTheTextAndOpensTheFeedDialog) {
 INSTANTIATE_TEST_SUITE_P(
     Facebook, Share,
     ::testing::Values(
-        ShareCase{Platform::Ios, true, "Please help me with level 7 on Vimbrel! I just can't figure it out!", true},
+        ShareCase{Platform::Ios, true,
+                  "Please help me with level 7 on Vimbrel! I just can't figure it out!", true},
         ShareCase{Platform::Android, false,
-                  "I've just completed level 7 on Vimbrel! Hopefully they don't get any harder than that!", false}),
+                  "I've just completed level 7 on Vimbrel! Hopefully they don't get any harder "
+                  "than that!",
+                  false}),
     [](const auto& p) { return std::string(p.param.askForHelp ? "PleaOnIos" : "BoastOnAndroid"); });
 
 TEST_F(ServicesTest, ACancelledFacebookLoginDoesNothing) {
@@ -606,8 +617,9 @@ TEST_F(ServicesTest, APushGrantsWhatItsKeysNameEachSavedAtOnce) {
 
 TEST_F(ServicesTest, NotificationsThatCannotBeTrustedGrantNothing) {
   start(Platform::Ios);
-  const std::vector<std::string> bad = {R"({"livesx3": "yes"})", R"({"livesx3": 1})", R"([{"livesx3": true}])",
-                                        R"("livesx3")", R"({"livesx3": true, "coinsx5": true})"};
+  const std::vector<std::string> bad = {R"({"livesx3": "yes"})", R"({"livesx3": 1})",
+                                        R"([{"livesx3": true}])", R"("livesx3")",
+                                        R"({"livesx3": true, "coinsx5": true})"};
   for (const std::string& data : bad) {
     const std::size_t errorsBefore = errors();
     answer("push", {data});
@@ -646,15 +658,17 @@ class Shop : public ServicesTest {
 TEST_F(Shop, ShowsTheLivesAndTheEightRowsInTheirOrder) {
   ASSERT_TRUE(game().livesText.alive());
   EXPECT_EQ(game().livesText->text(), "5");
-  const Words labels = {"Watch Ad for life",  "Remove Ads 0.79",    "5 Lives for 0.79",   "10 Lives for 1.49",
-                        "20 Lives for 2.49",  "100 Lives for 3.99", "1000 Lives for 5.99", "Restore Purchases"};
+  const Words labels = {"Watch Ad for life",   "Remove Ads 0.79",   "5 Lives for 0.79",
+                        "10 Lives for 1.49",   "20 Lives for 2.49", "100 Lives for 3.99",
+                        "1000 Lives for 5.99", "Restore Purchases"};
   float lastX = -1000;
   for (const std::string& label : labels) {
     const engine::Point at = row(label);
     EXPECT_GT(at.x, lastX) << label;
     lastX = at.x;
   }
-  for (const char* count : {"+5", "+10", "+20", "+100", "+1000"}) EXPECT_EQ(texts(count).size(), 1u) << count;
+  for (const char* count : {"+5", "+10", "+20", "+100", "+1000"})
+    EXPECT_EQ(texts(count).size(), 1u) << count;
 }
 
 TEST_F(Shop, ABuyFromTheShopShowsTheNewCountInTheHeader) {
@@ -739,13 +753,15 @@ TEST_F(InLevelMenu, OpenedFromTheBasketKeepsTheLivesDisplayAboveTheTint) {
   // The lives display is the top of the scene, and its count, heart and basket lie above the menu.
   EXPECT_EQ(scene().children().back().get(), &livesDisplay());
   const auto& inDisplay = livesDisplay().children();
-  const auto menuAt = std::find_if(inDisplay.begin(), inDisplay.end(),
-                                   [&](const auto& c) { return c.get() == game().menuGroup.get(); });
+  const auto menuAt = std::find_if(inDisplay.begin(), inDisplay.end(), [&](const auto& c) {
+    return c.get() == game().menuGroup.get();
+  });
   ASSERT_NE(menuAt, inDisplay.end());
   const std::vector<const engine::DisplayObject*> lifted = {
       game().addMenu.basketImage.get(), game().addMenu.livesImage.get(), game().livesText.get()};
   for (const engine::DisplayObject* above : lifted) {
-    const auto at = std::find_if(inDisplay.begin(), inDisplay.end(), [&](const auto& c) { return c.get() == above; });
+    const auto at = std::find_if(inDisplay.begin(), inDisplay.end(),
+                                 [&](const auto& c) { return c.get() == above; });
     EXPECT_GT(at, menuAt);
   }
 
@@ -771,7 +787,8 @@ TEST_F(InLevelMenu, OverTheEndOfLevelMenuTheTintIsNearlyClear) {
 
 TEST_F(InLevelMenu, OpenedFromTheStartButtonItGrantsWithoutACountOnScreen) {
   vimbrel::openPurchaseMenu(game(), scene());
-  vimbrel::openPurchaseMenu(game(), scene());  // the start button touched again: a second menu over the first
+  vimbrel::openPurchaseMenu(
+      game(), scene());  // the start button touched again: a second menu over the first
   frames(1);
   EXPECT_EQ(images("assets/in-gameMenu/mainBackground.png").size(), 2u);
   answer("video", {"cached"});

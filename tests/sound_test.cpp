@@ -4,6 +4,8 @@
 // recognises a WAV by its contents, whatever the file is called).
 #include "app/sound.h"
 
+#include "audio_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,44 +27,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kToneRate = 44100;
-
-void putLe(std::ofstream& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-// A mono 16-bit PCM WAV of a 440 Hz tone lasting exactly `ms` at the mixer's rate.
-void writeTone(const fs::path& path, int ms) {
-  const std::uint32_t samples = static_cast<std::uint32_t>(kToneRate / 1000 * ms);
-  const std::uint32_t dataBytes = samples * 2;
-  std::ofstream out(path, std::ios::binary);
-  out.write("RIFF", 4);
-  putLe(out, 36 + dataBytes, 4);
-  out.write("WAVEfmt ", 8);
-  putLe(out, 16, 4);
-  putLe(out, 1, 2);
-  putLe(out, 1, 2);
-  putLe(out, kToneRate, 4);
-  putLe(out, kToneRate * 2, 4);
-  putLe(out, 2, 2);
-  putLe(out, 16, 2);
-  out.write("data", 4);
-  putLe(out, dataBytes, 4);
-  for (std::uint32_t i = 0; i < samples; ++i) {
-    const double value = 8000.0 * std::sin(2.0 * 3.14159265358979 * 440.0 * i / kToneRate);
-    putLe(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(value)), 2);
-  }
-}
+using testing_support::writeTone;
 
 constexpr int kHitMs = 300;
 constexpr int kAlarmMs = 2000;
 
-class SoundTest : public ::testing::Test {
+class SoundTest : public testing_support::AudioFixture {
  protected:
   void SetUp() override {
-    std::random_device random;
-    folders.resources = fs::temp_directory_path() / ("vimbrel-sound-" + std::to_string(random()));
-    fs::create_directories(folders.resources / "sounds");
+    AudioFixture::SetUp();
     writeTone(folders.resource("sounds/soundtrack.mp3"), 1000);
     writeTone(folders.resource("sounds/startgame.mp3"), 100);
     writeTone(folders.resource("sounds/personHit.mp3"), kHitMs);
@@ -70,28 +43,7 @@ class SoundTest : public ::testing::Test {
     writeTone(folders.resource("sounds/spring.wav"), 100);
     writeTone(folders.resource("sounds/piston.wav"), 100);
     writeTone(folders.resource("sounds/alarm.wav"), kAlarmMs);
-    trace.keepInMemory(true);
-    trace.setClock([this] { return clock.nowMs(); });
     ASSERT_TRUE(audio.open(true));
-  }
-  void TearDown() override {
-    audio.close();
-    std::error_code ignored;
-    fs::remove_all(folders.resources, ignored);
-  }
-
-  void runFrames(int frames) {
-    for (int i = 0; i < frames; ++i) {
-      clock.advance();
-      audio.update();
-    }
-  }
-  std::vector<nlohmann::json> soundEvents(const std::string& op) const {
-    std::vector<nlohmann::json> out;
-    for (const auto& event : trace.eventsOfType("sound")) {
-      if (event.value("op", "") == op) out.push_back(event);
-    }
-    return out;
   }
   std::vector<int> playedChannels() const {
     std::vector<int> out;
@@ -106,10 +58,6 @@ class SoundTest : public ::testing::Test {
     return out;
   }
 
-  engine::Trace trace;
-  engine::Clock clock;
-  engine::Folders folders;
-  engine::Audio audio{trace, clock, folders};
   vimbrel::Sound sound{audio};
 };
 

@@ -4,7 +4,7 @@
 // stored progress record.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -60,17 +60,23 @@ class Script {
     return *this;
   }
   Script& then(const std::string& line, double afterMs = 100) { return at(ms_ + afterMs, line); }
-  Script& tap(float x, float y) { return then("tap " + std::to_string(x) + " " + std::to_string(y)); }
+  Script& tap(float x, float y) {
+    return then("tap " + std::to_string(x) + " " + std::to_string(y));
+  }
   /// A slow drag of the strip that ends at rest, so it stops where the finger leaves it.
   Script& drag(float fromX, float toX, float y = kRowY) {
     then("down " + std::to_string(fromX) + " " + std::to_string(y));
     const int steps = static_cast<int>(std::abs(toX - fromX) / 10);
-    for (int i = 1; i <= steps; ++i) then("move " + std::to_string(fromX + (toX - fromX) * i / steps) + " " + std::to_string(y), 17);
+    for (int i = 1; i <= steps; ++i)
+      then("move " + std::to_string(fromX + (toX - fromX) * i / steps) + " " + std::to_string(y),
+           17);
     for (int i = 0; i < 20; ++i) then("move " + std::to_string(toX) + " " + std::to_string(y), 17);
     then("up " + std::to_string(toX) + " " + std::to_string(y), 17);
     return then("# settled", 500);
   }
-  std::string text() const { return text_.str() + std::to_string(static_cast<long long>(ms_ + 200)) + " quit\n"; }
+  std::string text() const {
+    return text_.str() + std::to_string(static_cast<long long>(ms_ + 200)) + " quit\n";
+  }
 
  private:
   std::ostringstream text_;
@@ -80,16 +86,17 @@ class Script {
 class StoreRun : public ::testing::Test {
  protected:
   /// Runs the game on a profile with a script; the trace of the run.
-  std::vector<json> run(const std::string& platform, const Script& script, const std::string& scene = "shop",
-                        const std::string& extra = "") {
+  std::vector<json> run(const std::string& platform, const Script& script,
+                        const std::string& scene = "shop", const std::string& extra = "") {
     const auto file = dir / ("script" + std::to_string(++runs_));
     std::ofstream(file) << script.text();
     const auto trace = dir / ("trace" + std::to_string(runs_));
     std::string output;
-    const int status = runGame("--headless --platform " + platform + " --data-dir " + data().string() +
-                                   (scene.empty() ? "" : " --scene " + scene) + " --script " + file.string() +
-                                   " --trace " + trace.string() + " " + extra,
-                               &output);
+    const int status =
+        runGame("--headless --platform " + platform + " --data-dir " + data().string() +
+                    (scene.empty() ? "" : " --scene " + scene) + " --script " + file.string() +
+                    " --trace " + trace.string() + " " + extra,
+                &output);
     EXPECT_EQ(status, 0) << output;
     return readTrace(trace);
   }
@@ -99,7 +106,8 @@ class StoreRun : public ::testing::Test {
                                    const std::string& request = "") {
     std::vector<json> out;
     for (const auto& e : ofType(events, "service")) {
-      if (e.value("service", "") == name && (request.empty() || e.value("request", "") == request)) out.push_back(e);
+      if (e.value("service", "") == name && (request.empty() || e.value("request", "") == request))
+        out.push_back(e);
     }
     return out;
   }
@@ -110,7 +118,9 @@ class StoreRun : public ::testing::Test {
     }
     return out;
   }
-  static std::vector<json> errors(const std::vector<json>& events) { return ofType(events, "error"); }
+  static std::vector<json> errors(const std::vector<json>& events) {
+    return ofType(events, "error");
+  }
 
   TempDir dir;
 
@@ -127,13 +137,18 @@ class PurchaseRun : public StoreRun, public ::testing::WithParamInterface<Profil
 
 TEST_P(PurchaseRun, BuyingALivesPackSavesTheCount) {
   Script script;
-  script.at(100, "# the shop").drag(450, 150).tap(208.5f, kRowY).then("purchase purchased", 500).then("# done", 500);
+  script.at(100, "# the shop")
+      .drag(450, 150)
+      .tap(208.5f, kRowY)
+      .then("purchase purchased", 500)
+      .then("# done", 500);
   const auto events = run(GetParam().name, script);
   EXPECT_TRUE(errors(events).empty()) << errors(events)[0].dump();
   ASSERT_EQ(service(events, "store", "init").size(), 1u);
   EXPECT_EQ(service(events, "store", "init")[0]["provider"], GetParam().provider);
   ASSERT_EQ(service(events, "store", "purchase").size(), 1u);
-  EXPECT_EQ(service(events, "store", "purchase")[0]["productIdentifier"], "com.qorta.vimbrel.lives5");
+  EXPECT_EQ(service(events, "store", "purchase")[0]["productIdentifier"],
+            "com.qorta.vimbrel.lives5");
   EXPECT_EQ(service(events, "store", "consumePurchase").size(), 1u);
   EXPECT_EQ(storedRecord(data()).lives.number, 10);
   EXPECT_TRUE(storedRecord(data()).achievement("gainLives"));
@@ -152,7 +167,8 @@ TEST_P(PurchaseRun, CancelledAndFailedPurchasesSaySorryWithTheirTexts) {
   const auto sorry = shown(events, "Sorry");
   ASSERT_EQ(sorry.size(), 2u);
   EXPECT_EQ(sorry[0]["message"], "Your purchase has been cancelled, please try again!");
-  EXPECT_EQ(sorry[1]["message"], "Your purchase has failed, please try again!unknownCannot connect to the store");
+  EXPECT_EQ(sorry[1]["message"],
+            "Your purchase has failed, please try again!unknownCannot connect to the store");
   EXPECT_EQ(sorry[1]["buttons"], json({"OK"}));
   EXPECT_TRUE(storedRecord(data()).ads.boolean);
   EXPECT_FALSE(storedRecord(data()).achievement("gainLives"));
@@ -237,7 +253,8 @@ TEST_F(StoreRun, RestoreOnAndroidBuysTheRemovalOfAdsAgain) {
   script.then("purchase purchased", 300).then("# done", 300);
   const auto events = run("android", script);
   ASSERT_EQ(service(events, "store", "purchase").size(), 1u);
-  EXPECT_EQ(service(events, "store", "purchase")[0]["productIdentifier"], "com.qorta.vimbrel.removeads");
+  EXPECT_EQ(service(events, "store", "purchase")[0]["productIdentifier"],
+            "com.qorta.vimbrel.removeads");
   EXPECT_TRUE(service(events, "store", "consumePurchase").empty());
   EXPECT_FALSE(storedRecord(data()).ads.boolean);
 }
@@ -257,17 +274,21 @@ TEST_F(StoreRun, TheDesktopSaysPurchasesAreNotSupported) {
 
 TEST_F(StoreRun, AchievementsReachGameCenterInTheirOrderOnlyOnIosAfterALogin) {
   vimbrel::SaveTable table;
-  for (const char* flag : {"stage1", "level18", "level1", "tutorial"}) table.achievement(flag) = true;
-  const std::vector<std::string> expected = {"com.qorta.vimbrel.tutorial", "com.qorta.vimbrel.gainlives",
-                                             "com.qorta.vimbrel.level1", "com.qorta.vimbrel.level18",
-                                             "com.qorta.vimbrel.stage1"};
+  for (const char* flag : {"stage1", "level18", "level1", "tutorial"})
+    table.achievement(flag) = true;
+  const std::vector<std::string> expected = {
+      "com.qorta.vimbrel.tutorial", "com.qorta.vimbrel.gainlives", "com.qorta.vimbrel.level1",
+      "com.qorta.vimbrel.level18", "com.qorta.vimbrel.stage1"};
   for (const char* platform : {"ios", "android"}) {
     SCOPED_TRACE(platform);
     std::filesystem::remove_all(data());
     storeRecord(data(), table);
     // A purchase earns gainLives before the login; the login reports everything.
     Script script;
-    script.at(100, "# the shop").tap(kRemoveAdsX, kRowY).then("purchase purchased", 300).then("# bought", 500);
+    script.at(100, "# the shop")
+        .tap(kRemoveAdsX, kRowY)
+        .then("purchase purchased", 300)
+        .then("# bought", 500);
     script.then("gamecenter login ok").then("# reported", 300);
     const auto events = run(platform, script);
     const auto unlocked = service(events, "gamecenter", "unlockAchievement");
@@ -297,7 +318,8 @@ class LevelRun : public StoreRun {
   void SetUp() override {
     const std::filesystem::path shipped = VIMBREL_SOURCE_RESOURCES;
     std::filesystem::create_directories(resources());
-    for (const char* entry : {"assets", "sounds"}) std::filesystem::create_symlink(shipped / entry, resources() / entry);
+    for (const char* entry : {"assets", "sounds"})
+      std::filesystem::create_symlink(shipped / entry, resources() / entry);
     json design = json::parse(readFile(shipped / "levelDesignFile.json"));
     const std::vector<level_play::ManAt> men = {{150}, {330}};
     design[vimbrel::levelKey(vimbrel::levelInfo(1).record)] =
@@ -308,7 +330,9 @@ class LevelRun : public StoreRun {
   std::filesystem::path resources() const { return dir / "resources"; }
   std::vector<json> play(float manX, const std::string& then = "") {
     Script script;
-    script.at(200, "tap " + std::to_string(manX) + " 309.5").then("tap 420 47").then("# the outcome", 5000);
+    script.at(200, "tap " + std::to_string(manX) + " 290")
+        .then("tap 420 47")
+        .then("# the outcome", 5000);
     if (!then.empty()) script.then(then);
     return run("ios", script, "stages.level1", "--resources " + resources().string());
   }
@@ -331,7 +355,8 @@ TEST_F(LevelRun, NoIdentifierOrSignatureReachesTheTraceOrTheConsole) {
   play(330, "gamecenter login ok");
   std::string everything;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    if (entry.path().filename().string().rfind("trace", 0) == 0) everything += readFile(entry.path());
+    if (entry.path().filename().string().rfind("trace", 0) == 0)
+      everything += readFile(entry.path());
   }
   ASSERT_NE(everything.find("\"service\":\"revmob\""), std::string::npos);
   std::string output;
@@ -340,7 +365,8 @@ TEST_F(LevelRun, NoIdentifierOrSignatureReachesTheTraceOrTheConsole) {
           &output);
   everything += output;
   for (const auto& [key, value] : config.items()) {
-    const std::string secret = value.is_string() ? value.get<std::string>() : value.begin()->get<std::string>();
+    const std::string secret =
+        value.is_string() ? value.get<std::string>() : value.begin()->get<std::string>();
     EXPECT_EQ(everything.find(secret), std::string::npos) << key;
   }
 }

@@ -15,7 +15,8 @@ constexpr const char* kDesignFile = "levelDesignFile.json";
 void startGameCenter(Game& game) {
   if (!game.engine.device().isApple()) return;
   game.engine.services().gameCenter().init([&game](const nlohmann::json& event) {
-    const nlohmann::json data = event.is_object() ? event.value("data", nlohmann::json()) : nlohmann::json();
+    const nlohmann::json data =
+        event.is_object() ? event.value("data", nlohmann::json()) : nlohmann::json();
     game.GCLoggedIn = data == true || (data.is_object() && !data.empty());
     if (game.GCLoggedIn) game.ultimateInteractions.checkAcheivements();
   });
@@ -25,18 +26,19 @@ void startGameCenter(Game& game) {
 // content area, on the bottom edge of the actual screen (margin included).
 // It stays over every scene for the rest of the run.
 void startBanner(Game& game) {
-  game.engine.services().revmob().startSession(revMobAppIds(game.engine.config()), [&game](const nlohmann::json& event) {
-    if (!event.is_object() || event.value("type", nlohmann::json()) != "sessionIsStarted") return;
-    const engine::Display& display = game.engine.display();
-    engine::BannerPlace place;
-    place.x = 240;
-    place.y = display.screenOriginY() + display.actualContentHeight() - 25;
-    place.width = 360;
-    place.height = 50;
-    engine::RevMob& revmob = game.engine.services().revmob();
-    game.banner = revmob.createBanner(place);
-    if (game.banner != engine::kNoAd) revmob.showBanner(game.banner);
-  });
+  game.engine.services().revmob().startSession(
+      revMobAppIds(game.engine.config()), [&game](const nlohmann::json& event) {
+        if (!event.is_object() || event.value("type", nlohmann::json()) != "sessionIsStarted") return;
+        const engine::Display& display = game.engine.display();
+        engine::BannerPlace place;
+        place.x = 240;
+        place.y = display.screenOriginY() + display.actualContentHeight() - 25;
+        place.width = 360;
+        place.height = 50;
+        engine::RevMob& revmob = game.engine.services().revmob();
+        game.banner = revmob.createBanner(place);
+        if (game.banner != engine::kNoAd) revmob.showBanner(game.banner);
+      });
 }
 
 }  // namespace

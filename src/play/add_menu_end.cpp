@@ -69,7 +69,7 @@ void AddMenu::endGameMenu(engine::Group& group, const std::string& resultText, b
     button("assets/stages/level-locked.png", 310, kBottomRow);
   }
   onEnded(button("assets/in-gameMenu/shareButton.png", 170, kBottomRow), [&game, level, success] {
-    game.engine.alerts().show("Share!", "Share with your friends on Twitter or Facebook!", {"Cancel", "Facebook"},
+    game.engine.alerts().show("Share!", "Share with your friends on Twitter or Facebook!", {"Facebook", "Cancel"},
                               [&game, level, success](int pressed) {
                                 if (pressed == 1) game.ultimateInteractions.addSocial(level, !success);
                               });

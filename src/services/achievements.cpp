@@ -35,7 +35,8 @@ void UltimateInteractions::checkAcheivements() {
   engine::GameCenter& gameCenter = game_.engine.services().gameCenter();
   // Nothing is remembered of earlier reports: every check reports every flag.
   for (const auto& [flag, identifier] : kReportOrder) {
-    if (game_.saveTable.achievement(flag)) gameCenter.unlockAchievement(std::string(identifier), 100, true);
+    if (game_.saveTable.achievement(flag))
+      gameCenter.unlockAchievement(std::string(identifier), 100, true);
   }
 }
 

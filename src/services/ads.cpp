@@ -17,11 +17,13 @@ std::map<std::string, std::string> revMobAppIds(const engine::Config& config) {
 }
 
 void UltimateInteractions::addAds(const std::string& kind, engine::Handle<engine::Text> counterText,
-                                  std::optional<bool> rewardLives, std::optional<bool> rewardHints) {
+                                  std::optional<bool> rewardLives,
+                                  std::optional<bool> rewardHints) {
   engine::Services& services = game_.engine.services();
   const engine::Config& config = game_.engine.config();
   if (kind == "vungleInt") {
-    services.vungle().init(config.text("vungleAppId"), [this](const nlohmann::json& e) { onVungleEvent(e); });
+    services.vungle().init(config.text("vungleAppId"),
+                           [this](const nlohmann::json& e) { onVungleEvent(e); });
     return;
   }
   if (kind == "vunglePlay") {
@@ -39,7 +41,8 @@ void UltimateInteractions::addAds(const std::string& kind, engine::Handle<engine
   } else if (kind == "revmobInt") {
     // A session of its own, besides the loading screen's for the banner.
     services.revmob().startSession(revMobAppIds(config), [this](const nlohmann::json& e) {
-      if (e.is_object() && e.value("type", nlohmann::json()) == "sessionIsStarted") prepareFullscreen();
+      if (e.is_object() && e.value("type", nlohmann::json()) == "sessionIsStarted")
+        prepareFullscreen();
     });
   } else if (kind == "cacheRevMob") {
     prepareFullscreen();

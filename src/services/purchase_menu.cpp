@@ -6,7 +6,8 @@
 namespace vimbrel {
 
 void openPurchaseMenu(Game& game, engine::Group& group, engine::Handle<engine::Text> counterText,
-                      engine::Handle<engine::DisplayObject> heart, engine::Handle<engine::DisplayObject> basket) {
+                      engine::Handle<engine::DisplayObject> heart,
+                      engine::Handle<engine::DisplayObject> basket) {
   auto& display = game.engine.display();
   engine::Group& menu = display.newGroup();
   game.menuGroup = menu.groupHandle();
@@ -34,14 +35,16 @@ void openPurchaseMenu(Game& game, engine::Group& group, engine::Handle<engine::T
   title.setFillColor({0, 0, 0, 1});
 
   const engine::ScrollView strip = engine::ScrollView::create(
-      game.engine, menu, {.left = 117.9f, .top = 150, .width = 245, .height = 163, .marginAfter = 20});
+      game.engine, menu,
+      {.left = 117.9f, .top = 150, .width = 245, .height = 163, .marginAfter = 20});
   addPurchaseRows(game, strip, counterText, RowsPlace::InLevel);
 
   group.insert(menu);
   group.toFront();
   if (fromBasket) {
     // The lives display stays seen above the tint.
-    for (const engine::Handle<engine::DisplayObject>& keep : {basket, heart, engine::Handle<engine::DisplayObject>(counterText)}) {
+    for (const engine::Handle<engine::DisplayObject>& keep :
+         {basket, heart, engine::Handle<engine::DisplayObject>(counterText)}) {
       if (engine::DisplayObject* o = keep.get(); o && o->parent() == &group) o->toFront();
     }
   }

@@ -13,7 +13,8 @@ class Game;
 /// the caller passes the lives display's `basket` (and `heart`), they and the
 /// counter text stay above the tint, and the basket's `pressed` is cleared
 /// when the menu closes.
-void openPurchaseMenu(Game& game, engine::Group& group, engine::Handle<engine::Text> counterText = {},
+void openPurchaseMenu(Game& game, engine::Group& group,
+                      engine::Handle<engine::Text> counterText = {},
                       engine::Handle<engine::DisplayObject> heart = {},
                       engine::Handle<engine::DisplayObject> basket = {});
 

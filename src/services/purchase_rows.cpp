@@ -29,8 +29,10 @@ struct Row {
 
 constexpr std::array<Row, 8> kRows = {{
     {"assets/PurchaseMenu/watchAd.png", "", "Watch Ad for life", Action::WatchAd, "", false, true},
-    {"assets/PurchaseMenu/noAds.png", "", "Remove Ads 0.79", Action::Purchase, "com.qorta.vimbrel.removeads"},
-    {"assets/PurchaseMenu/purchaseLives.png", "+5", "5 Lives for 0.79", Action::Purchase, "com.qorta.vimbrel.lives5"},
+    {"assets/PurchaseMenu/noAds.png", "", "Remove Ads 0.79", Action::Purchase,
+     "com.qorta.vimbrel.removeads"},
+    {"assets/PurchaseMenu/purchaseLives.png", "+5", "5 Lives for 0.79", Action::Purchase,
+     "com.qorta.vimbrel.lives5"},
     {"assets/PurchaseMenu/purchaseLives.png", "+10", "10 Lives for 1.49", Action::Purchase,
      "com.qorta.vimbrel.lives10"},
     {"assets/PurchaseMenu/purchaseLives.png", "+20", "20 Lives for 2.49", Action::Purchase,
@@ -39,7 +41,8 @@ constexpr std::array<Row, 8> kRows = {{
      "com.qorta.vimbrel.lives100"},
     {"assets/PurchaseMenu/purchaseLives.png", "+1000", "1000 Lives for 5.99", Action::Purchase,
      "com.qorta.vimbrel.lives1000"},
-    {"assets/PurchaseMenu/restorePurchase.png", "", "Restore Purchases", Action::Purchase, "restore", true, true},
+    {"assets/PurchaseMenu/restorePurchase.png", "", "Restore Purchases", Action::Purchase,
+     "restore", true, true},
 }};
 
 // The centre x of row i (0-based) in the strip: the first two 198 apart,
@@ -49,7 +52,8 @@ float rowX(std::size_t i) {
   return i == 0 ? first : first + 198 + 200 * static_cast<float>(i - 1);
 }
 
-engine::Text& addText(engine::Display& display, engine::Group& into, std::string_view text, float x, float y) {
+engine::Text& addText(engine::Display& display, engine::Group& into, std::string_view text, float x,
+                      float y) {
   engine::Text& t = display.newText(into, std::string(text), x, y, kFontName, kTextSize);
   t.setFillColor(kBlack);
   return t;
@@ -57,8 +61,9 @@ engine::Text& addText(engine::Display& display, engine::Group& into, std::string
 
 // The touch rule of a row. `gated`: the row neither acts nor takes the
 // touch nor hands it to the strip while `paused` is true.
-engine::TouchListener rowTouch(Game& game, const engine::ScrollView& strip, engine::Handle<engine::DisplayObject> row,
-                               bool gated, std::function<void()> action) {
+engine::TouchListener rowTouch(Game& game, const engine::ScrollView& strip,
+                               engine::Handle<engine::DisplayObject> row, bool gated,
+                               std::function<void()> action) {
   return [&game, strip, row, gated, action = std::move(action)](const engine::TouchEvent& e) {
     if (gated && game.addMenu.paused) return false;
     if (strip.takesOver(e)) return true;  // sideways only: vertical movement never hands over
@@ -77,8 +82,8 @@ engine::TouchListener rowTouch(Game& game, const engine::ScrollView& strip, engi
 
 }  // namespace
 
-void addPurchaseRows(Game& game, const engine::ScrollView& strip, const engine::Handle<engine::Text>& counterText,
-                     RowsPlace place) {
+void addPurchaseRows(Game& game, const engine::ScrollView& strip,
+                     const engine::Handle<engine::Text>& counterText, RowsPlace place) {
   engine::Group* content = strip.content();
   if (!content) return;
   auto& display = game.engine.display();
@@ -86,14 +91,17 @@ void addPurchaseRows(Game& game, const engine::ScrollView& strip, const engine::
   for (const Row& row : kRows) {
     if (row.shopOnly && place != RowsPlace::Shop) continue;
     const float x = rowX(index++), y = kRowHeight / 2;
-    engine::Image& image = display.newImage(*content, std::string(row.image), kRowWidth, kRowHeight);
+    engine::Image& image =
+        display.newImage(*content, std::string(row.image), kRowWidth, kRowHeight);
     image.setPosition(x, y);
     if (!row.count.empty()) addText(display, *content, row.count, x, y);
     engine::Text& label = addText(display, *content, row.label, x, y + kLabelBelowCentre);
 
     std::function<void()> action;
     if (row.action == Action::WatchAd) {
-      action = [&game, counterText] { game.ultimateInteractions.addAds("vunglePlay", counterText, true, false); };
+      action = [&game, counterText] {
+        game.ultimateInteractions.addAds("vunglePlay", counterText, true, false);
+      };
     } else {
       action = [&game, counterText, product = std::string(row.product), busy = label.textHandle()] {
         game.ultimateInteractions.addPurchase(product, counterText, busy);

@@ -19,7 +19,7 @@ enum class RowsPlace {
 };
 
 /// Puts the rows into the strip; each passes `counterText` on as the counter text.
-void addPurchaseRows(Game& game, const engine::ScrollView& strip, const engine::Handle<engine::Text>& counterText,
-                     RowsPlace place);
+void addPurchaseRows(Game& game, const engine::ScrollView& strip,
+                     const engine::Handle<engine::Text>& counterText, RowsPlace place);
 
 }  // namespace vimbrel

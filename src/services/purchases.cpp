@@ -1,6 +1,9 @@
 // `addPurchase`: a request to the phone's store and the listener that
 // handles its transaction events.
+#include <algorithm>
+#include <any>
 #include <memory>
+#include <optional>
 
 #include "app/game.h"
 #include "services/catalogue.h"
@@ -14,7 +17,9 @@ constexpr const char* kBusy = "Loading..";
 // Marks the settings screen's ads label (its user data is otherwise unused).
 struct AdsLabelMark {};
 
-bool isAdsLabel(const engine::Text& text) { return std::any_cast<AdsLabelMark>(&text.userData()) != nullptr; }
+bool isAdsLabel(const engine::Text& text) {
+  return std::any_cast<AdsLabelMark>(&text.userData()) != nullptr;
+}
 
 // A transaction event, once its fields have been checked.
 struct Transaction {
@@ -39,8 +44,9 @@ std::optional<Transaction> readTransaction(const nlohmann::json& event, std::str
     return std::nullopt;
   }
   out.state = t["state"].get<std::string>();
-  for (auto [key, into] : {std::pair{"productIdentifier", &out.productIdentifier},
-                           std::pair{"errorType", &out.errorType}, std::pair{"errorString", &out.errorString}}) {
+  for (auto [key, into] :
+       {std::pair{"productIdentifier", &out.productIdentifier},
+        std::pair{"errorType", &out.errorType}, std::pair{"errorString", &out.errorString}}) {
     if (!t.contains(key)) continue;
     if (!t[key].is_string()) {
       *why = std::string("whose ") + key + " is no text";
@@ -59,19 +65,21 @@ std::optional<Transaction> readTransaction(const nlohmann::json& event, std::str
   return out;
 }
 
-}  // namespace
-
 // One request: its product, where its grant is shown, its busy label. The
 // store keeps it through the listeners it was given.
-class UltimateInteractions::PurchaseRequest final : public std::enable_shared_from_this<PurchaseRequest> {
+class PurchaseRequest final : public std::enable_shared_from_this<PurchaseRequest> {
  public:
   PurchaseRequest(Game& game, std::string productId, engine::Handle<engine::Text> counterText,
                   engine::Handle<engine::Text> label, std::string labelText)
-      : game_(game), productId_(std::move(productId)), counterText_(std::move(counterText)),
-        label_(std::move(label)), labelText_(std::move(labelText)) {}
+      : game_(game),
+        productId_(std::move(productId)),
+        counterText_(std::move(counterText)),
+        label_(std::move(label)),
+        labelText_(std::move(labelText)) {}
 
   engine::StoreListener listener() {
-    return [self = shared_from_this()](const nlohmann::json& event) { self->onEvent(event, false); };
+    return
+        [self = shared_from_this()](const nlohmann::json& event) { self->onEvent(event, false); };
   }
   void giveLabelBack() {
     if (engine::Text* label = label_.get()) label->setText(labelText_);
@@ -92,7 +100,7 @@ class UltimateInteractions::PurchaseRequest final : public std::enable_shared_fr
   std::string labelText_;
 };
 
-void UltimateInteractions::PurchaseRequest::onEvent(const nlohmann::json& event, bool consumeReply) {
+void PurchaseRequest::onEvent(const nlohmann::json& event, bool consumeReply) {
   auto& trace = game_.engine.trace();
   std::string why;
   const std::optional<Transaction> t = readTransaction(event, &why);
@@ -106,7 +114,8 @@ void UltimateInteractions::PurchaseRequest::onEvent(const nlohmann::json& event,
   if (consumeReply) {
     // The answer to a consumption only confirms it: it never asks for
     // another one, grants nothing and shows nothing.
-    if (t->state != "consumed") trace.info("store: the consumption of " + t->productIdentifier + " answered " + t->state);
+    if (t->state != "consumed")
+      trace.info("store: the consumption of " + t->productIdentifier + " answered " + t->state);
     store.finishTransaction(transaction);
     return;
   }
@@ -123,17 +132,19 @@ void UltimateInteractions::PurchaseRequest::onEvent(const nlohmann::json& event,
   } else if (t->state == "restored") {
     if (t->productIdentifier == kRemoveAds) removeAds();
   } else if (t->state == "cancelled") {
-    game_.engine.alerts().show("Sorry", "Your purchase has been cancelled, please try again!", {"OK"});
+    game_.engine.alerts().show("Sorry", "Your purchase has been cancelled, please try again!",
+                               {"OK"});
     giveLabelBack();
   } else if (t->state == "failed") {
-    game_.engine.alerts().show("Sorry", "Your purchase has failed, please try again!" + t->errorType + t->errorString,
-                               {"OK"});
+    game_.engine.alerts().show(
+        "Sorry", "Your purchase has failed, please try again!" + t->errorType + t->errorString,
+        {"OK"});
     giveLabelBack();
   }
   store.finishTransaction(transaction);
 }
 
-void UltimateInteractions::PurchaseRequest::grant(const Transaction& t) {
+void PurchaseRequest::grant(const Transaction& t) {
   const Product& product = *findProduct(t.productIdentifier);  // readTransaction checked it
   SaveTable& table = game_.saveTable;
   switch (product.kind) {
@@ -158,20 +169,26 @@ void UltimateInteractions::PurchaseRequest::grant(const Transaction& t) {
   game_.ultimateInteractions.checkAcheivements();
 }
 
-void UltimateInteractions::PurchaseRequest::removeAds() {
+void PurchaseRequest::removeAds() {
   game_.saveTable.ads.boolean = false;
   game_.saveTheTable();
-  if (engine::Text* counter = counterText_.get(); counter && isAdsLabel(*counter)) counter->setText("Purchased");
+  if (engine::Text* counter = counterText_.get(); counter && isAdsLabel(*counter))
+    counter->setText("Purchased");
   giveLabelBack();
 }
 
-void UltimateInteractions::markAdsLabel(engine::Text& label) { label.userData() = AdsLabelMark{}; }
+}  // namespace
+
+void UltimateInteractions::markAdsLabel(engine::Text& label) {
+  label.userData() = AdsLabelMark{};
+}
 
 std::string UltimateInteractions::ownTextOf(const engine::Handle<engine::Text>& label) {
   std::erase_if(labelTexts_, [](const auto& entry) { return !entry.first.alive(); });
   engine::Text* text = label.get();
   if (!text) return {};
-  auto it = std::find_if(labelTexts_.begin(), labelTexts_.end(), [&](const auto& entry) { return entry.first == label; });
+  auto it = std::find_if(labelTexts_.begin(), labelTexts_.end(),
+                         [&](const auto& entry) { return entry.first == label; });
   // A second touch while a row reads "Loading.." must not take "Loading.."
   // for the row's own text, or the row would never read its label again.
   if (text->text() == kBusy) return it != labelTexts_.end() ? it->second : text->text();
@@ -183,12 +200,13 @@ std::string UltimateInteractions::ownTextOf(const engine::Handle<engine::Text>& 
   return text->text();
 }
 
-void UltimateInteractions::addPurchase(const std::string& productId, engine::Handle<engine::Text> counterText,
+void UltimateInteractions::addPurchase(const std::string& productId,
+                                       engine::Handle<engine::Text> counterText,
                                        engine::Handle<engine::Text> label) {
   std::string labelText = ownTextOf(label);
   if (engine::Text* busy = label.get()) busy->setText(kBusy);
-  auto request = std::make_shared<PurchaseRequest>(game_, productId, std::move(counterText), std::move(label),
-                                                   std::move(labelText));
+  auto request = std::make_shared<PurchaseRequest>(game_, productId, std::move(counterText),
+                                                   std::move(label), std::move(labelText));
   const std::string platform = game_.engine.device().platformName();
   engine::Store& store = game_.engine.services().store();
   // Every request connects again, with its own listener.
@@ -205,7 +223,8 @@ void UltimateInteractions::addPurchase(const std::string& productId, engine::Han
       store.purchase(productId);
     }
   } else {
-    game_.engine.alerts().show("Notice", "In-app purchases are not supported in the simulator.", {"OK"});
+    game_.engine.alerts().show("Notice", "In-app purchases are not supported in the simulator.",
+                               {"OK"});
     request->giveLabelBack();
   }
 }

@@ -30,7 +30,8 @@ constexpr std::array<PushGrant, 6> kPushGrants = {{
 std::string faultOf(const nlohmann::json& data) {
   if (!data.is_object()) return "its extra data is no object";
   for (const auto& [key, value] : data.items()) {
-    const bool known = std::any_of(kPushGrants.begin(), kPushGrants.end(), [&key](const PushGrant& g) { return g.key == key; });
+    const bool known = std::any_of(kPushGrants.begin(), kPushGrants.end(),
+                                   [&key](const PushGrant& g) { return g.key == key; });
     if (!known) return "it carries the unknown key \"" + key + "\"";
     if (!value.is_boolean()) return "its key \"" + key + "\" is no boolean";
   }
@@ -48,7 +49,8 @@ void UltimateInteractions::addPushNotifications() {
 }
 
 void UltimateInteractions::DidReceiveRemoteNotification(const std::string& /*message*/,
-                                                        const nlohmann::json& additionalData, bool /*isActive*/) {
+                                                        const nlohmann::json& additionalData,
+                                                        bool /*isActive*/) {
   // The system shows the text; the game only reads the extra data.
   if (additionalData.is_null()) return;
   if (const std::string fault = faultOf(additionalData); !fault.empty()) {

@@ -24,12 +24,14 @@ engine::Group& ShopScene::newScene() {
   // The header takes no touches on this screen.
   display.newImage(group, "assets/sideMenu/shop.png", 61.62f, 54.86f).setPosition(240, 48);
   display.newImage(group, "assets/sideMenu/menuHeart.png", 15.2f, 13.53f).setPosition(240, 36);
-  engine::Text& lives = display.newText(group, std::to_string(game_.saveTable.lives.number), 240, 60, kFontName, 12);
+  engine::Text& lives =
+      display.newText(group, std::to_string(game_.saveTable.lives.number), 240, 60, kFontName, 12);
   lives.setFillColor({0, 0, 0, 1});
   game_.livesText = lives.textHandle();
 
   const engine::ScrollView strip = engine::ScrollView::create(
-      game_.engine, group, {.left = 18, .top = 150, .width = 444, .height = 163, .marginAfter = 20});
+      game_.engine, group,
+      {.left = 18, .top = 150, .width = 444, .height = 163, .marginAfter = 20});
   addPurchaseRows(game_, strip, game_.livesText, RowsPlace::Shop);
   menuSideMenu(game_, group, "mainMenu");
   // Last, above the side menu's closed arrow; the open side menu raises itself above it.

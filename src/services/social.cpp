@@ -7,14 +7,18 @@ namespace vimbrel {
 void UltimateInteractions::addSocial(int levelNumber, bool askForHelp) {
   game_.engine.services().facebook().login(
       game_.engine.config().text("facebookAppId"),
-      [this, levelNumber, askForHelp](const nlohmann::json& event) { onFacebookEvent(event, levelNumber, askForHelp); },
+      [this, levelNumber, askForHelp](const nlohmann::json& event) {
+        onFacebookEvent(event, levelNumber, askForHelp);
+      },
       {});
 }
 
-void UltimateInteractions::onFacebookEvent(const nlohmann::json& event, int levelNumber, bool askForHelp) {
+void UltimateInteractions::onFacebookEvent(const nlohmann::json& event, int levelNumber,
+                                           bool askForHelp) {
   auto text = [&event](const char* key) {
-    return event.is_object() && event.contains(key) && event[key].is_string() ? event[key].get<std::string>()
-                                                                                : std::string();
+    return event.is_object() && event.contains(key) && event[key].is_string()
+               ? event[key].get<std::string>()
+               : std::string();
   };
   // Only a login goes on; a cancelled or failed one, and every other event, does nothing.
   if (text("type") != "session" || text("phase") != "login") return;
@@ -24,10 +28,10 @@ void UltimateInteractions::onFacebookEvent(const nlohmann::json& event, int leve
     checkAcheivements();
   }
   const std::string level = std::to_string(levelNumber);
-  game_.statusUpdate = askForHelp
-                           ? "Please help me with level " + level + " on Vimbrel! I just can't figure it out!"
-                           : "I've just completed level " + level +
-                                 " on Vimbrel! Hopefully they don't get any harder than that!";
+  game_.statusUpdate =
+      askForHelp ? "Please help me with level " + level + " on Vimbrel! I just can't figure it out!"
+                 : "I've just completed level " + level +
+                       " on Vimbrel! Hopefully they don't get any harder than that!";
   const engine::Config& config = game_.engine.config();
   game_.engine.services().facebook().showDialog(
       "feed", {{"message", game_.statusUpdate},

@@ -6,12 +6,11 @@
 // Depends on: the game (saveTable, the globals), engine services, alerts.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/display/display_object.h"
 
@@ -41,7 +40,8 @@ class UltimateInteractions final {
   /// "revmobInt", "cacheRevMob", "showRevmob". All but the Vungle kinds do
   /// nothing while advertisements are off.
   void addAds(const std::string& kind, engine::Handle<engine::Text> counterText = {},
-              std::optional<bool> rewardLives = std::nullopt, std::optional<bool> rewardHints = std::nullopt);
+              std::optional<bool> rewardLives = std::nullopt,
+              std::optional<bool> rewardHints = std::nullopt);
 
   /// Reports every earned achievement to Game Center, in the report order;
   /// only on an Apple device after a Game Center login.
@@ -52,8 +52,8 @@ class UltimateInteractions final {
   void addPushNotifications();
   /// Grants the lives and hints that a notification's extra data names
   /// (livesx1/x3/x5, hintsx1/x3/x5 set to true), each saved at once.
-  void DidReceiveRemoteNotification(const std::string& message, const nlohmann::json& additionalData,
-                                    bool isActive);
+  void DidReceiveRemoteNotification(const std::string& message,
+                                    const nlohmann::json& additionalData, bool isActive);
 
   /// Vungle has reported a downloaded video; never cleared.
   bool vungleReady = false;
@@ -64,7 +64,6 @@ class UltimateInteractions final {
   } reward;
 
  private:
-  class PurchaseRequest;
   /// The text a busy label had before any request set it to "Loading..".
   std::string ownTextOf(const engine::Handle<engine::Text>& label);
   void onVungleEvent(const nlohmann::json& event);

@@ -9,9 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace engine {
 
@@ -52,7 +51,8 @@ class RevMob {
   /// Starts a session with the application identifier of this device's
   /// platform, chosen from a table by platform name ("iPhone OS"). With no
   /// identifier for the platform the session never starts.
-  virtual void startSession(const std::map<std::string, std::string>& appIdsByPlatform, AdListener listener) = 0;
+  virtual void startSession(const std::map<std::string, std::string>& appIdsByPlatform,
+                            AdListener listener) = 0;
   /// A banner, not shown yet; kNoAd before a session has started.
   virtual AdId createBanner(const BannerPlace& place) = 0;
   virtual void showBanner(AdId banner) = 0;

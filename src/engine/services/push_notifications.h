@@ -6,14 +6,13 @@
 #pragma once
 
 #include <functional>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace engine {
 
-using NotificationHandler =
-    std::function<void(const std::string& message, const nlohmann::json& additionalData, bool isActive)>;
+using NotificationHandler = std::function<void(
+    const std::string& message, const nlohmann::json& additionalData, bool isActive)>;
 
 class PushNotifications {
  public:

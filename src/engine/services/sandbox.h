@@ -9,11 +9,10 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/alert/alert.h"
 #include "engine/display/display_object.h"
@@ -136,7 +135,8 @@ class SandboxChartboost final : public Chartboost {
 class SandboxRevMob final : public RevMob {
  public:
   explicit SandboxRevMob(SandboxHub& hub) : hub_(hub) {}
-  void startSession(const std::map<std::string, std::string>& appIdsByPlatform, AdListener listener) override;
+  void startSession(const std::map<std::string, std::string>& appIdsByPlatform,
+                    AdListener listener) override;
   AdId createBanner(const BannerPlace& place) override;
   void showBanner(AdId banner) override;
   AdId createFullscreen() override;

@@ -46,7 +46,8 @@ void SandboxVungle::showAd(const std::string& adType, bool animated) {
   playing_ = true;
   send("adStart", {{"isError", false}});
   if (hub_.askPlayer) {
-    hub_.alerts.show("Sandbox video", "A Vungle video plays here.", {"Close"}, [this](int) { closeVideo(); });
+    hub_.alerts.show("Sandbox video", "A Vungle video plays here.", {"Close"},
+                     [this](int) { closeVideo(); });
   }
 }
 
@@ -79,7 +80,12 @@ bool SandboxVungle::closeVideo() {
 }
 
 void SandboxVungle::cacheLater() {
-  hub_.timers.after(kVideoDownloadMs, [this] { if (!cached_) cacheOne(); }, Lifetime::Run);
+  hub_.timers.after(
+      kVideoDownloadMs,
+      [this] {
+        if (!cached_) cacheOne();
+      },
+      Lifetime::Run);
 }
 
 void SandboxVungle::send(std::string_view type, nlohmann::json fields) {
@@ -95,7 +101,8 @@ void SandboxVungle::send(std::string_view type, nlohmann::json fields) {
 void SandboxChartboost::start(const std::string& appId, const std::string& appSignature) {
   hub_.request("chartboost", "start");
   started_ = !appId.empty() && !appSignature.empty();
-  if (!started_) hub_.note("Chartboost: no application identifier or signature; the network does not start");
+  if (!started_)
+    hub_.note("Chartboost: no application identifier or signature; the network does not start");
 }
 
 void SandboxChartboost::cache(const std::string& location) {
@@ -110,7 +117,8 @@ void SandboxChartboost::cacheMoreApps() {
 
 // RevMob
 
-void SandboxRevMob::startSession(const std::map<std::string, std::string>& appIdsByPlatform, AdListener listener) {
+void SandboxRevMob::startSession(const std::map<std::string, std::string>& appIdsByPlatform,
+                                 AdListener listener) {
   hub_.request("revmob", "startSession");
   const std::string platform = hub_.device.platformName();
   const auto id = appIdsByPlatform.find(platform);
@@ -118,16 +126,21 @@ void SandboxRevMob::startSession(const std::map<std::string, std::string>& appId
     hub_.note("RevMob: no application identifier for " + platform + "; the session does not start");
     return;
   }
-  hub_.answer("revmob", "sessionIsStarted", nlohmann::json::object(), [this, listener = std::move(listener)] {
-    started_ = true;
-    if (listener) listener({{"type", "sessionIsStarted"}});
-  });
+  hub_.answer("revmob", "sessionIsStarted", nlohmann::json::object(),
+              [this, listener = std::move(listener)] {
+                started_ = true;
+                if (listener) listener({{"type", "sessionIsStarted"}});
+              });
 }
 
 AdId SandboxRevMob::createBanner(const BannerPlace& place) {
   const AdId id = started_ ? nextId_++ : kNoAd;
   hub_.request("revmob", "createBanner",
-               {{"x", place.x}, {"y", place.y}, {"width", place.width}, {"height", place.height}, {"banner", id}});
+               {{"x", place.x},
+                {"y", place.y},
+                {"width", place.width},
+                {"height", place.height},
+                {"banner", id}});
   if (id == kNoAd) return kNoAd;
   // On a phone the banner is the network's own view over the game's; here it
   // is a group on the stage, outside every scene, so no scene change takes it.
@@ -183,7 +196,8 @@ void SandboxRevMob::show(AdId ad) {
   }
   it->second.shown = true;
   hub_.trace.write("service", {{"service", "revmob"}, {"shown", "fullscreen"}, {"ad", ad}});
-  if (hub_.askPlayer) hub_.alerts.show("Sandbox advertisement", "A RevMob full-screen advertisement.", {"Close"});
+  if (hub_.askPlayer)
+    hub_.alerts.show("Sandbox advertisement", "A RevMob full-screen advertisement.", {"Close"});
 }
 
 void SandboxRevMob::keepOnTop() {

@@ -7,7 +7,11 @@ namespace engine {
 
 SandboxHub::SandboxHub(Trace& theTrace, Alerts& theAlerts, Display& theDisplay, Timers& theTimers,
                        const Device& theDevice, const Folders& theFolders)
-    : trace(theTrace), alerts(theAlerts), display(theDisplay), timers(theTimers), device(theDevice),
+    : trace(theTrace),
+      alerts(theAlerts),
+      display(theDisplay),
+      timers(theTimers),
+      device(theDevice),
       folders(theFolders) {}
 
 void SandboxHub::request(std::string_view service, std::string_view name, nlohmann::json fields) {
@@ -33,7 +37,9 @@ void SandboxHub::deliverQueued() {
   for (auto& deliver : due) deliver();
 }
 
-void SandboxHub::note(const std::string& message) { trace.info("sandbox: " + message); }
+void SandboxHub::note(const std::string& message) {
+  trace.info("sandbox: " + message);
+}
 
 bool SandboxHub::refuse(const std::string& message) {
   trace.error(message);

@@ -19,7 +19,8 @@ std::string joined(const Words& words) {
 
 bool isKeyWord(const std::string& word) {
   return !word.empty() && std::isalpha(static_cast<unsigned char>(word[0])) &&
-         std::all_of(word.begin(), word.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+         std::all_of(word.begin(), word.end(),
+                     [](unsigned char c) { return std::isalnum(c) || c == '_'; });
 }
 
 }  // namespace
@@ -49,7 +50,8 @@ void SandboxGameCenter::unlockAchievement(const std::string& identifier, double 
 
 bool SandboxGameCenter::command(const Words& args) {
   if (args.at(0) != "login" || (args.at(1) != "ok" && args.at(1) != "refused")) {
-    return hub_.refuse("gamecenter " + joined(args) + ": Game Center answers \"login ok\" or \"login refused\"");
+    return hub_.refuse("gamecenter " + joined(args) +
+                       ": Game Center answers \"login ok\" or \"login refused\"");
   }
   if (!listener_) {
     hub_.note("gamecenter login: Game Center was not started on this device");
@@ -80,10 +82,11 @@ void SandboxFacebook::login(const std::string& appId, FacebookListener listener,
   if (loginAlert_ != kNoAlert) hub_.alerts.cancel(loginAlert_);
   loginAlert_ = kNoAlert;
   if (hub_.askPlayer) {
-    loginAlert_ = hub_.alerts.show("Sandbox Facebook", "Log in to Facebook?", {"Log In", "Cancel"}, [this](int button) {
-      loginAlert_ = kNoAlert;
-      answerLogin(button == 1 ? "login" : "loginCancelled");
-    });
+    loginAlert_ = hub_.alerts.show("Sandbox Facebook", "Log in to Facebook?", {"Log In", "Cancel"},
+                                   [this](int button) {
+                                     loginAlert_ = kNoAlert;
+                                     answerLogin(button == 1 ? "login" : "loginCancelled");
+                                   });
   }
 }
 
@@ -97,9 +100,10 @@ void SandboxFacebook::showDialog(const std::string& action, const nlohmann::json
   }
   hub_.request("facebook", "showDialog", std::move(traced));
   if (!hub_.askPlayer) return;
-  const std::string message = fields.is_object() && fields.contains("message") && fields["message"].is_string()
-                                  ? fields["message"].get<std::string>()
-                                  : std::string();
+  const std::string message =
+      fields.is_object() && fields.contains("message") && fields["message"].is_string()
+          ? fields["message"].get<std::string>()
+          : std::string();
   hub_.alerts.show("Sandbox Facebook " + action, message, {"Post", "Cancel"}, [this](int button) {
     send({{"type", "dialog"}, {"didComplete", button == 1}});
   });
@@ -110,9 +114,11 @@ bool SandboxFacebook::command(const Words& args) {
       {"ok", "login"}, {"cancelled", "loginCancelled"}, {"failed", "loginFailed"}};
   auto phase = kPhases.find(args.at(1));
   if (args.at(0) != "login" || phase == kPhases.end()) {
-    return hub_.refuse("facebook " + joined(args) + ": Facebook answers \"login ok\", \"login cancelled\" or \"login failed\"");
+    return hub_.refuse("facebook " + joined(args) +
+                       ": Facebook answers \"login ok\", \"login cancelled\" or \"login failed\"");
   }
-  if (!loginWaiting_) return hub_.refuse("facebook " + joined(args) + ": no Facebook login is waiting for an answer");
+  if (!loginWaiting_)
+    return hub_.refuse("facebook " + joined(args) + ": no Facebook login is waiting for an answer");
   if (loginAlert_ != kNoAlert) hub_.alerts.cancel(loginAlert_);
   loginAlert_ = kNoAlert;
   answerLogin(phase->second);
@@ -150,13 +156,15 @@ bool SandboxPush::command(const Words& args) {
   if (isKeyWord(args.at(0)) && args[0] != "null" && args[0] != "true" && args[0] != "false") {
     data = nlohmann::json::object();
     for (const auto& key : args) {
-      if (!isKeyWord(key)) return hub_.refuse("push " + joined(args) + ": \"" + key + "\" is no key word");
+      if (!isKeyWord(key))
+        return hub_.refuse("push " + joined(args) + ": \"" + key + "\" is no key word");
       data[key] = true;
     }
   } else {
     // Whatever the sender wrote: the game checks it.
     data = nlohmann::json::parse(joined(args), nullptr, false);
-    if (data.is_discarded()) return hub_.refuse("push " + joined(args) + ": the extra data is not JSON");
+    if (data.is_discarded())
+      return hub_.refuse("push " + joined(args) + ": the extra data is not JSON");
   }
   if (!handler_) {
     hub_.note("push: the push service was not started; the notification goes nowhere");

@@ -4,6 +4,7 @@
 // answers by itself. What the sandbox account owns is kept in the data folder,
 // so a restore after a restart finds the purchases of earlier runs.
 #include <algorithm>
+#include <filesystem>
 
 #include "engine/device/device.h"
 #include "engine/runtime/trace.h"
@@ -27,7 +28,8 @@ std::string joined(const Words& words, std::size_t from) {
 
 void SandboxStore::init(const std::string& provider, StoreListener listener) {
   hub_.request(kService, "init", {{"provider", provider}});
-  const bool here = (provider == "apple" && hub_.device.isApple()) || (provider == "google" && hub_.device.isAndroid());
+  const bool here = (provider == "apple" && hub_.device.isApple()) ||
+                    (provider == "google" && hub_.device.isAndroid());
   if (!here) hub_.note("the store \"" + provider + "\" is not on this device; it will not answer");
   provider_ = provider;
   active_ = here;
@@ -46,19 +48,23 @@ void SandboxStore::restore() {
 
 void SandboxStore::consumePurchase(const std::string& productId, StoreListener listener) {
   hub_.request(kService, "consumePurchase", {{"productIdentifier", productId}});
-  if (!active_ || provider_ != "google") return;  // the App Store consumes when a purchase is finished
+  if (!active_ || provider_ != "google")
+    return;  // the App Store consumes when a purchase is finished
   const auto owned = account();
   const bool had = std::find(owned.begin(), owned.end(), productId) != owned.end();
   if (had) setOwned(productId, false);
-  nlohmann::json transaction = had ? nlohmann::json{{"state", "consumed"}, {"productIdentifier", productId}}
-                                   : nlohmann::json{{"state", "failed"},
-                                                    {"productIdentifier", productId},
-                                                    {"errorType", "itemNotOwned"},
-                                                    {"errorString", "Item not owned"}};
+  nlohmann::json transaction =
+      had ? nlohmann::json{{"state", "consumed"}, {"productIdentifier", productId}}
+          : nlohmann::json{{"state", "failed"},
+                           {"productIdentifier", productId},
+                           {"errorType", "itemNotOwned"},
+                           {"errorString", "Item not owned"}};
   nlohmann::json fields = transaction;
-  hub_.answer(kService, "storeTransaction", std::move(fields), [listener = std::move(listener), transaction] {
-    if (listener) listener({{"name", "storeTransaction"}, {"transaction", transaction}});
-  });
+  hub_.answer(kService, "storeTransaction", std::move(fields),
+              [listener = std::move(listener), transaction] {
+                if (listener)
+                  listener({{"name", "storeTransaction"}, {"transaction", transaction}});
+              });
 }
 
 void SandboxStore::finishTransaction(const nlohmann::json& transaction) {
@@ -81,15 +87,17 @@ void SandboxStore::askPlayer(Pending& pending) {
   const std::uint64_t serial = pending.serial;
   auto answer = [this, serial](int button) { onPlayerAnswer(serial, button); };
   if (pending.restore) {
-    pending.alert = hub_.alerts.show(title, "Restore the purchases of the sandbox account?", {"Restore", "Nothing"},
-                                     answer);
+    pending.alert = hub_.alerts.show(title, "Restore the purchases of the sandbox account?",
+                                     {"Restore", "Nothing"}, answer);
   } else {
-    pending.alert = hub_.alerts.show(title, "Buy " + pending.productId + "?", {"Buy", "Cancel", "Fail"}, answer);
+    pending.alert = hub_.alerts.show(title, "Buy " + pending.productId + "?",
+                                     {"Buy", "Cancel", "Fail"}, answer);
   }
 }
 
 void SandboxStore::onPlayerAnswer(std::uint64_t serial, int button) {
-  auto it = std::find_if(pending_.begin(), pending_.end(), [serial](const Pending& p) { return p.serial == serial; });
+  auto it = std::find_if(pending_.begin(), pending_.end(),
+                         [serial](const Pending& p) { return p.serial == serial; });
   if (it == pending_.end()) return;
   const Pending pending = *it;
   pending_.erase(it);
@@ -121,20 +129,25 @@ bool SandboxStore::command(const Words& args) {
     // A transaction as the store might send it, whatever it holds: the
     // answer to the oldest request, or one the store sends by itself.
     auto transaction = nlohmann::json::parse(joined(args, 0), nullptr, false);
-    if (transaction.is_discarded()) return hub_.refuse("purchase: the transaction is not JSON: " + joined(args, 0));
+    if (transaction.is_discarded())
+      return hub_.refuse("purchase: the transaction is not JSON: " + joined(args, 0));
     if (!pending_.empty()) take();
     send(std::move(transaction));
     return true;
   }
   static const Words kWords = {"purchased", "restored", "cancelled", "failed", "nothing"};
   if (std::find(kWords.begin(), kWords.end(), what) == kWords.end()) {
-    return hub_.refuse("purchase " + what + ": the store answers purchased, restored, cancelled, failed, nothing or a JSON transaction");
+    return hub_.refuse("purchase " + what +
+                       ": the store answers purchased, restored, cancelled, failed, nothing or a "
+                       "JSON transaction");
   }
-  if (pending_.empty()) return hub_.refuse("purchase " + what + ": no store request is waiting for an answer");
+  if (pending_.empty())
+    return hub_.refuse("purchase " + what + ": no store request is waiting for an answer");
   const Pending pending = take();
   if (what == "purchased") {
     const std::string product = args.size() > 1 ? args[1] : pending.productId;
-    if (product.empty()) return hub_.refuse("purchase purchased: name the product that a restore bought");
+    if (product.empty())
+      return hub_.refuse("purchase purchased: name the product that a restore bought");
     setOwned(product, true);
     send({{"state", "purchased"}, {"productIdentifier", product}});
   } else if (what == "restored") {
@@ -152,13 +165,15 @@ bool SandboxStore::command(const Words& args) {
 }
 
 void SandboxStore::send(nlohmann::json transaction) {
-  nlohmann::json fields = transaction.is_object() ? transaction : nlohmann::json{{"transaction", transaction}};
+  nlohmann::json fields =
+      transaction.is_object() ? transaction : nlohmann::json{{"transaction", transaction}};
   // The store's listener is the one of its latest init when the event arrives.
-  hub_.answer(kService, "storeTransaction", std::move(fields), [this, transaction = std::move(transaction)] {
-    if (!active_ || !listener_) return;
-    const StoreListener listener = listener_;  // the listener may init the store again
-    listener({{"name", "storeTransaction"}, {"transaction", transaction}});
-  });
+  hub_.answer(kService, "storeTransaction", std::move(fields),
+              [this, transaction = std::move(transaction)] {
+                if (!active_ || !listener_) return;
+                const StoreListener listener = listener_;  // the listener may init the store again
+                listener({{"name", "storeTransaction"}, {"transaction", transaction}});
+              });
 }
 
 void SandboxStore::sendRestored(const std::vector<std::string>& productIds) {

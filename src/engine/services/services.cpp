@@ -9,8 +9,15 @@ namespace engine {
 class Sandboxes final {
  public:
   explicit Sandboxes(Engine& engine)
-      : hub(engine.trace(), engine.alerts(), engine.display(), engine.timers(), engine.device(), engine.folders()),
-        store(hub), vungle(hub), chartboost(hub), revmob(hub), gameCenter(hub), facebook(hub), push(hub) {}
+      : hub(engine.trace(), engine.alerts(), engine.display(), engine.timers(), engine.device(),
+            engine.folders()),
+        store(hub),
+        vungle(hub),
+        chartboost(hub),
+        revmob(hub),
+        gameCenter(hub),
+        facebook(hub),
+        push(hub) {}
 
   SandboxHub hub;
   SandboxStore store;
@@ -59,11 +66,15 @@ bool Services::command(const std::string& verb, const std::vector<std::string>& 
 
 void Services::addVerbs(Script& script) {
   // -1: the rest of the line as words (JSON may hold spaces).
-  for (const auto& [verb, count] : {std::pair<const char*, int>{"purchase", -1}, {"video", 1}, {"gamecenter", 2},
-                                    {"facebook", 2}, {"push", -1}}) {
-    script.addVerb(verb, count, [this, name = std::string(verb)](const std::vector<std::string>& args) {
-      command(name, args);
-    });
+  for (const auto& [verb, count] : {std::pair<const char*, int>{"purchase", -1},
+                                    {"video", 1},
+                                    {"gamecenter", 2},
+                                    {"facebook", 2},
+                                    {"push", -1}}) {
+    script.addVerb(verb, count,
+                   [this, name = std::string(verb)](const std::vector<std::string>& args) {
+                     command(name, args);
+                   });
   }
 }
 
