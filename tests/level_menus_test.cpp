@@ -117,6 +117,19 @@ TEST_F(LevelMenus, PauseMenuOverARunningLevelStopsNothing) {
   EXPECT_TRUE(game.game().addMenu.endMenuShowing);
 }
 
+TEST_F(LevelMenus, LeavingARunningLevelHomeLetsTheMusicBeHeardAgain) {
+  build(7, menInTurn(2, false));
+  touchMan(0);
+  touchMan(1);
+  pressStart();
+  EXPECT_FLOAT_EQ(game.engine().audio().maxVolume(1), 0);
+  openPauseMenu();
+  pressPauseHome();
+  game.frames(1);
+  EXPECT_EQ(game.engine().scenes().currentName(), "mainMenu");
+  EXPECT_FLOAT_EQ(game.engine().audio().maxVolume(1), 1);
+}
+
 TEST_F(LevelMenus, SoundButtonsSaveTheSwitchAndTellTheAnalytics) {
   for (const bool offBefore : {false, true}) {
     SCOPED_TRACE(offBefore ? "sound off before" : "sound on before");

@@ -338,6 +338,25 @@ TEST_F(ServicesTest, RestoreOnIosBringsBackOnlyTheRemovalOfAds) {
   EXPECT_EQ(label->text(), "Loading..");
 }
 
+TEST_F(ServicesTest, TheSettingsAdsRowReadsPurchasedOnceTheRemovalTakesEffect) {
+  start(Platform::Ios);
+  engine().scenes().gotoScene("settings");
+  frames(2);
+  tapText("Remove");
+  ASSERT_EQ(service("store", "purchase").size(), 1u);
+  EXPECT_EQ(service("store", "purchase")[0]["productIdentifier"], kRemoveAds);
+  EXPECT_TRUE(texts("Loading..").empty());  // the settings screen gives no busy label
+  answer("purchase", {"purchased"});
+  EXPECT_EQ(texts("Purchased").size(), 1u);
+
+  // Built again, the row says so and sells nothing.
+  engine().scenes().gotoScene("settings");
+  frames(2);
+  EXPECT_EQ(texts("Purchased").size(), 1u);
+  tapText("Purchased");
+  EXPECT_EQ(service("store", "purchase").size(), 1u);
+}
+
 TEST_F(ServicesTest, RestoreOnAndroidBuysTheRemovalOfAdsAgain) {
   start(Platform::Android);
   game().ultimateInteractions.addPurchase("restore", {}, {});

@@ -116,7 +116,9 @@ void AddMenu::closePauseMenu() {
 }
 
 void AddMenu::leaveLevel(const std::string& scene) {
-  // Neither clears `paused`: the next level scene does.
+  // Neither clears `paused`: the next level scene does. The music, silenced
+  // by the start of the simulation, is heard again in the menus.
+  game_.sound.endGame();
   game_.engine.physics().stop();
   game_.engine.scenes().gotoScene(scene);
 }
