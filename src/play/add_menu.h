@@ -45,8 +45,11 @@ class AddMenu final {
   void addLives(engine::Group& group);
   /// The frame overlay, the advertisement preloads and the background colour.
   void addAdjustments(engine::Group& group);
-  /// The in-level purchase menu (not built yet: does nothing).
-  void addIAPMenu(engine::Group& group);
+  /// The in-level purchase menu over `group`; from the basket it also gets
+  /// the lives count, the heart and the basket to keep above its tint.
+  void addIAPMenu(engine::Group& group, engine::Handle<engine::Text> counterText = {},
+                  engine::Handle<engine::DisplayObject> heart = {},
+                  engine::Handle<engine::DisplayObject> basket = {});
   /// Removes every child of the group and keeps the group.
   static void clearGroup(engine::Group& group);
 

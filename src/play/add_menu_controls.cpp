@@ -3,8 +3,10 @@
 #include <memory>
 
 #include "app/game.h"
+#include "app/screen_buttons.h"
 #include "app/screen_parts.h"
 #include "play/add_menu.h"
+#include "services/purchase_menu.h"
 
 namespace vimbrel {
 namespace {
@@ -12,32 +14,16 @@ namespace {
 constexpr float kMidHeight = 180;
 constexpr engine::Color kBlack{0, 0, 0, 1};
 
-engine::Image& image(engine::Display& display, engine::Group& into, const char* path, float w, float h, float x,
-                     float y) {
-  engine::Image& object = display.newImage(into, path, w, h);
-  object.setPosition(x, y);
-  return object;
-}
-
-// A button acts when a touch on it ends.
-template <class Action>
-void onEnded(engine::DisplayObject& button, Action action) {
-  button.addTouchListener([action](const engine::TouchEvent& e) {
-    if (e.phase == engine::TouchPhase::Ended) action();
-    return true;
-  });
-}
-
 }  // namespace
 
 void AddMenu::pauseMenu(engine::Group& group) {
   auto& display = game_.engine.display();
   engine::Group& menu = display.newGroup(&group);
   pauseGroup = menu.groupHandle();
-  engine::Image& open = image(display, group, "assets/sideMenu/open.png", 12, 23, 9, kMidHeight);
-  engine::Image& area = image(display, group, "assets/sideMenu/pauseMenuDim.png", 100, 100, -25, kMidHeight);
+  engine::Image& open = placeImage(display, group, "assets/sideMenu/open.png", 12, 23, 9, kMidHeight);
+  engine::Image& area = placeImage(display, group, "assets/sideMenu/pauseMenuDim.png", 100, 100, -25, kMidHeight);
   area.setAlpha(0.01f);  // not seen; its right quarter lies on the screen
-  engine::Image& close = image(display, group, "assets/sideMenu/close.png", 12, 23, 9, kMidHeight);
+  engine::Image& close = placeImage(display, group, "assets/sideMenu/close.png", 12, 23, 9, kMidHeight);
   close.setVisible(false);
   openButton = open.handle();
   closeButton = close.handle();
@@ -68,14 +54,14 @@ void AddMenu::openPauseMenu(engine::Group& scene) {
   paused = true;
   // A narrow column beside the arrow, the play field dimmed to its right.
   constexpr float kColumnX = 18 + 60.75f / 2;
-  image(display, *menu, "assets/sideMenu/background.png", 60.75f, 265, kColumnX, kMidHeight);
-  engine::Image& home = image(display, *menu, "assets/sideMenu/homeButton.png", 55, 48.5f, kColumnX, 100);
+  placeImage(display, *menu, "assets/sideMenu/background.png", 60.75f, 265, kColumnX, kMidHeight);
+  engine::Image& home = placeImage(display, *menu, "assets/sideMenu/homeButton.png", 55, 48.5f, kColumnX, 100);
   onEnded(home, [this] { leaveLevel("mainMenu"); });
   engine::Image& stages =
-      image(display, *menu, "assets/sideMenu/stageSelectButton.png", 55, 48.5f, kColumnX, kMidHeight);
+      placeImage(display, *menu, "assets/sideMenu/stageSelectButton.png", 55, 48.5f, kColumnX, kMidHeight);
   onEnded(stages, [this] { leaveLevel("stageSelect"); });
   addSoundButtons(*menu, kColumnX, 260);
-  engine::Image& dimmer = image(display, *menu, "assets/sideMenu/pauseMenuDim.png", 470, 360, 0, kMidHeight);
+  engine::Image& dimmer = placeImage(display, *menu, "assets/sideMenu/pauseMenuDim.png", 470, 360, 0, kMidHeight);
   dimmer.setAnchor(0, 0.5f);
   dimmer.setX(18 + 60.75f);
   dimmer.setAlpha(0.8f);
@@ -85,8 +71,8 @@ void AddMenu::openPauseMenu(engine::Group& scene) {
 
 void AddMenu::addSoundButtons(engine::Group& into, float x, float y) {
   auto& display = game_.engine.display();
-  engine::Image& on = image(display, into, "assets/sideMenu/soundOn.png", 55, 48.5f, x, y);
-  engine::Image& off = image(display, into, "assets/sideMenu/soundOff.png", 55, 48.5f, x, y);
+  engine::Image& on = placeImage(display, into, "assets/sideMenu/soundOn.png", 55, 48.5f, x, y);
+  engine::Image& off = placeImage(display, into, "assets/sideMenu/soundOff.png", 55, 48.5f, x, y);
   const bool soundIsOff = game_.saveTable.sound.boolean;
   on.setVisible(!soundIsOff);
   off.setVisible(soundIsOff);
@@ -140,7 +126,7 @@ void AddMenu::addMan(engine::Group& group, const MenCount& record) {
   blackmanTable.clear();
   const bool unseen = game_.debug || record.showMan == false;
   auto place = [&](const char* path, int i) -> engine::Image& {
-    engine::Image& icon = image(display, icons, path, 17.5f, 47.25f, static_cast<float>(20 * i + 28), 50);
+    engine::Image& icon = placeImage(display, icons, path, 17.5f, 47.25f, static_cast<float>(20 * i + 28), 50);
     if (unseen) icon.setAlpha(0.01f);
     return icon;
   };
@@ -159,9 +145,9 @@ void AddMenu::addMan(engine::Group& group, const MenCount& record) {
 void AddMenu::addLives(engine::Group& group) {
   auto& display = game_.engine.display();
   engine::Group& lives = display.newGroup(&group);
-  engine::Image& basket = image(display, lives, "assets/sideMenu/shop.png", 61.62f, 54.86f, 240, 48);
+  engine::Image& basket = placeImage(display, lives, "assets/sideMenu/shop.png", 61.62f, 54.86f, 240, 48);
   basketPressed = false;
-  engine::Image& heart = image(display, lives, "assets/sideMenu/menuHeart.png", 15.2f, 13.53f, 240, 38);
+  engine::Image& heart = placeImage(display, lives, "assets/sideMenu/menuHeart.png", 15.2f, 13.53f, 240, 38);
   engine::Text& count =
       display.newText(lives, std::to_string(game_.saveTable.lives.number), 240, 60, kFontName, 12);
   count.setFillColor(kBlack);
@@ -171,7 +157,7 @@ void AddMenu::addLives(engine::Group& group) {
   engine::Handle<engine::Group> own = lives.groupHandle();
   onEnded(basket, [this, own] {
     if (basketPressed) return;
-    if (engine::Group* g = own.get()) addIAPMenu(*g);
+    if (engine::Group* g = own.get()) addIAPMenu(*g, game_.livesText, livesImage, basketImage);
     basketPressed = true;
   });
   group.insert(lives);
@@ -184,6 +170,9 @@ void AddMenu::addAdjustments(engine::Group& group) {
   game_.engine.display().setBackgroundColor(kSceneBackground);
 }
 
-void AddMenu::addIAPMenu(engine::Group& /*group*/) {}
+void AddMenu::addIAPMenu(engine::Group& group, engine::Handle<engine::Text> counterText,
+                         engine::Handle<engine::DisplayObject> heart, engine::Handle<engine::DisplayObject> basket) {
+  openPurchaseMenu(game_, group, counterText, heart, basket);
+}
 
 }  // namespace vimbrel

@@ -1,5 +1,6 @@
 // The end-of-level menu.
 #include "app/game.h"
+#include "app/screen_buttons.h"
 #include "play/add_menu.h"
 #include "play/level_catalogue.h"
 
@@ -7,14 +8,6 @@ namespace vimbrel {
 namespace {
 
 constexpr engine::Color kBlack{0, 0, 0, 1};
-
-template <class Action>
-void onEnded(engine::DisplayObject& button, Action action) {
-  button.addTouchListener([action](const engine::TouchEvent& e) {
-    if (e.phase == engine::TouchPhase::Ended) action();
-    return true;
-  });
-}
 
 int recordInt(const nlohmann::json& record, const char* key) {
   return record.contains(key) && record[key].is_number() ? record[key].get<int>() : 0;

@@ -4,7 +4,7 @@
 
 #include "app/game.h"
 #include "play/level_catalogue.h"
-#include "screens/screen_buttons.h"
+#include "app/screen_buttons.h"
 
 namespace vimbrel {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "app/game.h"
 #include "app/screen_parts.h"
-#include "screens/screen_buttons.h"
+#include "app/screen_buttons.h"
 
 namespace vimbrel {
 namespace {

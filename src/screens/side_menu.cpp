@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "app/game.h"
-#include "screens/screen_buttons.h"
+#include "app/screen_buttons.h"
 
 namespace vimbrel {
 namespace {

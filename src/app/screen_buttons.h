@@ -1,4 +1,4 @@
-// Small pieces the menu screens share: placing an image, and the touch rule
+// Small pieces the screens and menus share: placing an image, and the touch rule
 // of a button, which acts when a touch on it reaches its "ended" phase.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "screens/screen_buttons.h"
+#include "app/screen_buttons.h"
 
 #include "app/game.h"
 
