@@ -130,3 +130,29 @@ TEST_F(LevelEntry, RestartShowsLoadingForOneSecondThenTheSameLevel) {
   EXPECT_EQ(game.engine().scenes().currentName(), "stages.level12");
   EXPECT_FALSE(game.game().started);
 }
+
+TEST(EditorMode, LevelsUseTheEditorCopyAndNeverTheWorkingFile) {
+  engine::Options options;
+  options.debug = true;
+  HeadlessGame game(options);
+  game.enter();
+  const auto file = game.engine().folders().document(vimbrel::kDesignFileName);
+  const std::string before = readFile(file);
+
+  // The first entry starts the editor's copy from the working file.
+  game.engine().scenes().gotoScene("stages.level7");
+  game.frames(1);
+  auto stored = game.engine().preferences().get(vimbrel::kDesignPreferenceKey);
+  ASSERT_TRUE(stored);
+  auto table = nlohmann::json::parse(*stored);
+  EXPECT_EQ(table["level7"]["toSelect"], 2);
+  EXPECT_EQ(readFile(file), before);
+
+  // Later entries read the editor's copy, with what a designer changed in it.
+  table["level7"]["designerNote"] = "moved a ball";
+  ASSERT_TRUE(game.engine().preferences().set(vimbrel::kDesignPreferenceKey, table.dump()));
+  game.engine().scenes().gotoScene("stages.level7");
+  game.frames(1);
+  EXPECT_EQ(game.game().levelDesign["level7"]["designerNote"], "moved a ball");
+  EXPECT_EQ(readFile(file), before);
+}

@@ -10,8 +10,16 @@ nlohmann::json loadLevelDesign(Game& game, std::string* error) {
   if (game.debug) {
     auto stored = game.engine.preferences().get(kDesignPreferenceKey);
     if (!stored) {
-      *error = std::string("nothing is stored under \"") + kDesignPreferenceKey + "\"";
-      return nullptr;
+      // The editor's first run starts from the working file, so a designer
+      // edits the levels the game plays.
+      auto working = engine::files::readJson(game.engine.folders().document(kDesignFileName), error);
+      if (!working || !working->is_object()) {
+        if (working) *error = "the level design table is not a JSON object";
+        return nullptr;
+      }
+      game.engine.preferences().set(kDesignPreferenceKey, working->dump());
+      game.engine.trace().info(std::string("the editor's designs start from ") + kDesignFileName);
+      return *working;
     }
     table = nlohmann::json::parse(*stored, nullptr, false);
     if (table.is_discarded()) {
