@@ -83,13 +83,8 @@ bool LoadingScene::copyDesignFile(engine::Group& group) {
   if (engine::files::copyFile(folders.resource(kDesignFile), folders.document(kDesignFile), &error)) return true;
 
   game_.engine.trace().error("cannot copy the level designs: " + error);
-  auto& display = game_.engine.display();
-  engine::Rect& panel = display.newRect(group, 240, 200, 440, 90);
-  panel.setFillColor({0, 0, 0, 0.8f});
-  engine::Text& first = display.newText(group, "The level designs could not be copied.", 240, 185, kFontName, 18);
-  first.setFillColor(kTitleColor);
-  engine::Text& second = display.newText(group, "Check that the data folder can be written.", 240, 215, kFontName, 14);
-  second.setFillColor(kTitleColor);
+  addMessagePanel(game_.engine.display(), group, 200, 90, "The level designs could not be copied.",
+                  "Check that the data folder can be written.");
   return false;
 }
 

@@ -35,4 +35,14 @@ engine::Text& addTitle(engine::Display& display, engine::Group& group, const std
   return face;
 }
 
+engine::Rect& addMessagePanel(engine::Display& display, engine::Group& group, float y, float height,
+                              const std::string& headline, const std::string& detail) {
+  engine::Rect& panel = display.newRect(group, 240, y, 440, height);
+  panel.setFillColor({0, 0, 0, 0.85f});
+  const float top = y - height / 2;
+  display.newText(group, headline, 240, top + 25, kFontName, 20).setFillColor(kTitleColor);
+  display.newText(group, detail, 240, top + 55, kFontName, 14).setFillColor(kTitleColor);
+  return panel;
+}
+
 }  // namespace vimbrel

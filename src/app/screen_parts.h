@@ -16,4 +16,9 @@ engine::Image& addFrameOverlay(engine::Display& display, engine::Group& group);
 /// thin black outline lets the light title read on the yellow scenes.
 engine::Text& addTitle(engine::Display& display, engine::Group& group, const std::string& text, float size = 50);
 
+/// What went wrong, on a dark panel 440 wide centred at x 240 and `y`: a
+/// headline and a line of detail in the title colour, near the panel's top.
+engine::Rect& addMessagePanel(engine::Display& display, engine::Group& group, float y, float height,
+                              const std::string& headline, const std::string& detail);
+
 }  // namespace vimbrel

@@ -86,12 +86,7 @@ engine::Group& LevelScene::newScene() {
 
 void LevelScene::showDesignError(engine::Group& group) {
   auto& display = game_.engine.display();
-  engine::Rect& panel = display.newRect(group, 240, 190, 420, 120);
-  panel.setFillColor({0, 0, 0, 0.85f});
-  engine::Text& title = display.newText(group, "This level cannot be played", 240, 160, kFontName, 22);
-  title.setFillColor(kTitleColor);
-  engine::Text& detail = display.newText(group, "Its design is missing or damaged.", 240, 190, kFontName, 14);
-  detail.setFillColor(kTitleColor);
+  addMessagePanel(display, group, 190, 120, "This level cannot be played", "Its design is missing or damaged.");
   engine::Rect& back = display.newRect(group, 240, 225, 180, 30);
   back.setFillColor({1, 0.95f, 0, 1});
   back.setStroke({0, 0, 0, 1}, 3);
