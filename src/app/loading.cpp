@@ -54,11 +54,7 @@ LoadingScene::LoadingScene(Game& game) : game_(game) {
 engine::Group& LoadingScene::newScene() {
   auto& e = game_.engine;
   auto& display = e.display();
-  engine::Group& group = display.newGroup();
-  display.setBackgroundColor(kSceneBackground);
-  addBackground(display, group);
-  addFrameOverlay(display, group);
-  addTitle(display, group, "Loading..");
+  engine::Group& group = newTitledScreen(display, "Loading..");
 
   e.analytics().init(e.config().text("analyticsTrackingId"));
 

@@ -35,6 +35,15 @@ engine::Text& addTitle(engine::Display& display, engine::Group& group, const std
   return face;
 }
 
+engine::Group& newTitledScreen(engine::Display& display, const std::string& title, float titleSize) {
+  engine::Group& group = display.newGroup();
+  display.setBackgroundColor(kSceneBackground);
+  addBackground(display, group);
+  addFrameOverlay(display, group);
+  addTitle(display, group, title, titleSize);
+  return group;
+}
+
 engine::Rect& addMessagePanel(engine::Display& display, engine::Group& group, float y, float height,
                               const std::string& headline, const std::string& detail) {
   engine::Rect& panel = display.newRect(group, 240, y, 440, height);

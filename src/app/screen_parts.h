@@ -16,6 +16,10 @@ engine::Image& addFrameOverlay(engine::Display& display, engine::Group& group);
 /// thin black outline lets the light title read on the yellow scenes.
 engine::Text& addTitle(engine::Display& display, engine::Group& group, const std::string& text, float size = 50);
 
+/// A new scene group the way the menu screens start: the scenes' background
+/// colour, the background picture, the frame overlay and the title.
+engine::Group& newTitledScreen(engine::Display& display, const std::string& title, float titleSize = 50);
+
 /// What went wrong, on a dark panel 440 wide centred at x 240 and `y`: a
 /// headline and a line of detail in the title colour, near the panel's top.
 engine::Rect& addMessagePanel(engine::Display& display, engine::Group& group, float y, float height,

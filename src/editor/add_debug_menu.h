@@ -1,31 +1,99 @@
 // The module `addDebugMenu`: the level builder, and in editor mode the level
 // editor around it. The build pass turns a design record into pieces, kind
 // by kind in build order, so later kinds are drawn above earlier ones and
-// the men above everything.
+// the men above everything. In editor mode a level also shows the inspector
+// with its palette of piece kinds, the placed pieces take drags, holds and
+// double taps, and the property slider panel resizes, turns and powers them;
+// every change is stored at once under "levelDesignFile".
 #pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/display/display_object.h"
+#include "engine/physics/physics.h"
 
 namespace vimbrel {
 
 class Game;
 struct LevelEntry;
 
+/// The options of the property slider panel, in the order they take slots.
+enum class SliderOption { Scale, Width, Height, Rotation, ExtraWidth, Power, Order };
+inline constexpr std::size_t kSliderOptions = 7;
+/// What one call of the panel does with an option: show its control, remove it, or leave it be.
+enum class OptionSwitch { Leave, Enable, Delete };
+using OptionSwitches = std::array<OptionSwitch, kSliderOptions>;
+
 class AddDebugMenu final {
  public:
-  explicit AddDebugMenu(Game& game) : game_(game) {}
+  explicit AddDebugMenu(Game& game);
   AddDebugMenu(const AddDebugMenu&) = delete;
   AddDebugMenu& operator=(const AddDebugMenu&) = delete;
 
-  /// Builds the level from its design record (the editor comes with editor mode).
+  /// Builds the level from its design record; in editor mode the inspector
+  /// and its palette first (the palette goes into `editorLayer`).
   void addInspector(engine::Group& group, engine::Group& editorLayer, nlohmann::json& design, LevelEntry* entry);
   /// The build pass alone.
   void buildPass(engine::Group& group, nlohmann::json& design, LevelEntry* entry);
+  /// One piece of a kind from a placement record, with `index` as its identifier.
+  void buildPiece(engine::Group& group, nlohmann::json& design, std::string_view kind, const nlohmann::json& record,
+                  int index, LevelEntry* entry);
+
+  // Editor mode; the add-operations of `addObject` call these.
+
+  /// Gives a placed piece its editing handlers: drag, hold to delete, and a
+  /// double tap for the property slider panel. `builtRotation` is the
+  /// rotation the piece was made with where it does not show it (the piston).
+  void attachEditing(engine::DisplayObject& piece, nlohmann::json& design, std::string_view kind,
+                     std::optional<double> builtRotation = std::nullopt);
+  /// The two movable guide lines through the screen centre.
+  void addGuideLines(engine::Group& group);
+
+  /// Opens or closes options of the property slider panel for one piece of
+  /// `kind`; the X control goes into `group`, the group holding the piece.
+  void addPropertySliders(engine::Group& group, engine::DisplayObject& piece, nlohmann::json& design,
+                          std::string_view kind, std::string_view kindClass, engine::BodyType bodyType,
+                          const OptionSwitches& switches);
+  /// At least one option control of the panel exists.
+  bool panelOpen() const;
 
  private:
+  struct Edited {
+    engine::Handle<engine::DisplayObject> piece;
+    std::string kind;
+    double builtRotation = 0;
+  };
+
+  void addPalette(engine::Group& group, engine::Group& editorLayer, nlohmann::json& design, LevelEntry* entry);
+  void deletePiece(engine::DisplayObject& piece, nlohmann::json& design, const std::string& kind);
+  void toggleSliders(engine::DisplayObject& piece, nlohmann::json& design, const std::string& kind);
+  void addSlider(SliderOption option, int slot, engine::DisplayObject& piece, nlohmann::json& design,
+                 const std::string& kind, const std::string& kindClass, engine::BodyType bodyType);
+  void addOrderDigits(int slot, engine::DisplayObject& piece, nlohmann::json& design, const std::string& kind);
+  void addCloseControl(engine::Group& group, engine::DisplayObject& piece, nlohmann::json& design,
+                       const std::string& kind, const std::string& kindClass, engine::BodyType bodyType);
+  void commitSlider(SliderOption option, engine::DisplayObject& piece, nlohmann::json& design,
+                    const std::string& kind, const std::string& kindClass, engine::BodyType bodyType);
+  /// The piece's placement record, made from the piece when it has none;
+  /// nullptr for a piece without an index.
+  nlohmann::json* ensureRecord(engine::DisplayObject& piece, nlohmann::json& design, const std::string& kind);
+  void storeDesign();
+
   Game& game_;
+  // The level being edited: where the panel's sliders go, and the pieces
+  // with their kinds, so a deletion can renumber the ones behind it.
+  engine::Handle<engine::Group> editorLayer_;
+  std::vector<Edited> edited_;
+  // The panel: one control per option, the X, and the piece they edit.
+  std::array<engine::Handle<engine::Group>, kSliderOptions> controls_;
+  engine::Handle<engine::DisplayObject> closeControl_;
+  engine::Handle<engine::DisplayObject> panelPiece_;
 };
 
 }  // namespace vimbrel

@@ -97,7 +97,7 @@ void AddObject::addWreckingBall(engine::Group& group, double anchorX, double anc
 }
 
 void AddObject::addSpill(engine::Group& group, double x, double y, double width, double height,
-                         nlohmann::json& /*design*/, int index) {
+                         nlohmann::json& design, int index) {
   calledOnce = false;
   engine::Rect& spill = game_.engine.display().newRect(group, f(x), f(y), f(width), f(height));
   spill.setFillColor(kPieceYellow);
@@ -117,10 +117,11 @@ void AddObject::addSpill(engine::Group& group, double x, double y, double width,
       calledOnce = false;
     }
   });
+  if (game_.debug) game_.addDebugMenu.attachEditing(spill, design, "spill");
 }
 
 void AddObject::addExplosion(engine::Group& group, double x, double y, double width, double height, int /*flag*/,
-                             nlohmann::json& /*design*/, int index) {
+                             nlohmann::json& design, int index) {
   engine::Image& barrel = game_.engine.display().newImage(group, "assets/explosive.png", f(width), f(height));
   barrel.setPosition(f(x), f(y));
   makePiece(barrel, "circle", index);
@@ -141,6 +142,7 @@ void AddObject::addExplosion(engine::Group& group, double x, double y, double wi
       startExplosionSweep(*scene, self);
     }
   });
+  if (game_.debug) game_.addDebugMenu.attachEditing(barrel, design, "explosion");
 }
 
 void AddObject::startExplosionSweep(engine::Group& group, engine::Handle<engine::DisplayObject> barrelHandle) {
@@ -228,7 +230,7 @@ void AddObject::startExplosionSweep(engine::Group& group, engine::Handle<engine:
 }
 
 void AddObject::addSeeSaw(engine::Group& group, double x, double y, double width, double height, double rotation,
-                          nlohmann::json& /*design*/, int index) {
+                          nlohmann::json& design, int index) {
   auto& display = game_.engine.display();
 
   engine::Rect& plank = display.newRect(group, 0, 0, f(width), f(height));
@@ -238,6 +240,7 @@ void AddObject::addSeeSaw(engine::Group& group, double x, double y, double width
   plank.setRotation(f(rotation));
   makePiece(plank, "top", index);
   const engine::BodyId plankBody = physics().addBody(plank, {.type = engine::BodyType::Dynamic, .friction = 1});
+  if (game_.debug) game_.addDebugMenu.attachEditing(plank, design, "seesaw");
 
   engine::Rect& block = display.newRect(group, 0, 0, 10, 10);
   block.setFillColor(kBlack);
@@ -285,7 +288,7 @@ void AddObject::addSeeSaw(engine::Group& group, double x, double y, double width
 }
 
 void AddObject::addPiston(engine::Group& group, double x, double y, double width, double height,
-                          double /*rotation*/, double power, nlohmann::json& /*design*/, int index) {
+                          double rotation, double power, nlohmann::json& design, int index) {
   engine::Image& piston = game_.engine.display().newImage(group, "assets/heavyThruster.png", f(width), f(height));
   piston.setPosition(f(x), f(y));
   Piece& piece = makePiece(piston, "piston", index);
@@ -297,6 +300,8 @@ void AddObject::addPiston(engine::Group& group, double x, double y, double width
   piece.pTime = cls.pTime;
   piece.pXPosition = cls.pXPosition;
   if (power < 0) piston.setScale(-1, 1);
+  // Its rotation is not shown, so the editor is told what it was built with.
+  if (game_.debug) game_.addDebugMenu.attachEditing(piston, design, "piston", rotation);
 
   engine::Physics& world = physics();
   const float push = f(power);

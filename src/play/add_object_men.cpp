@@ -76,11 +76,13 @@ void AddObject::addMan(engine::Group& group, double x, double y, double scale, c
   engine::Handle<engine::Group> scene = group.groupHandle();
   entry_ = entry;
   watchUnchosen(group, man, design);
+  // In editor mode the touch goes on to the editing handlers after the choice.
   man.addTouchListener([this, scene, &design](const engine::TouchEvent& e) {
-    if (e.phase != engine::TouchPhase::Ended || !e.target) return true;
+    if (e.phase != engine::TouchPhase::Ended || !e.target) return !game_.debug;
     if (engine::Group* g = scene.get()) choose(*g, *e.target, design);
-    return true;
+    return !game_.debug;
   });
+  if (game_.debug) game_.addDebugMenu.attachEditing(man, design, "man");
   // The labels lie above the man.
   labels.toFront();
 }

@@ -33,10 +33,11 @@ void AddObject::walls(engine::Group& group) {
     wall.setVisible(false);
     physics().addBody(wall, {.type = engine::BodyType::Static, .friction = 1});
   }
+  if (game_.debug) game_.addDebugMenu.addGuideLines(group);
 }
 
 void AddObject::addCircle(engine::Group& group, double x, double y, double width, double height, int /*flag*/,
-                          nlohmann::json& /*design*/, int index) {
+                          nlohmann::json& design, int index) {
   engine::Image& ballImage = game_.engine.display().newImage(group, "assets/circle2.png", f(width), f(height));
   ballImage.setFillColor(kBlack);
   ballImage.setPosition(f(x), f(y));
@@ -48,28 +49,31 @@ void AddObject::addCircle(engine::Group& group, double x, double y, double width
   physics().addCollisionListener(body, [&sound](const engine::Collision& c) {
     if (tagOf(c.otherObject) == "bounce") sound.bounce();
   });
+  if (game_.debug) game_.addDebugMenu.attachEditing(ballImage, design, "circle");
 }
 
 void AddObject::addDonut(engine::Group& group, double x, double y, double width, double height, int /*flag*/,
-                         nlohmann::json& /*design*/, int index) {
+                         nlohmann::json& design, int index) {
   engine::Image& ring = game_.engine.display().newImage(group, "assets/donut.png", f(width), f(height));
   ring.setPosition(f(x), f(y));
   makePiece(ring, "circle", index);
   physics().addBody(ring, {.type = engine::BodyType::Dynamic, .shapes = {engine::circleShape(f(width / 2 - 1))},
                            .friction = 1, .bounce = 0, .gravityScale = f(width / 70)});
+  if (game_.debug) game_.addDebugMenu.attachEditing(ring, design, "donut");
 }
 
 void AddObject::addSquare(engine::Group& group, double x, double y, double width, double height, int /*flag*/,
-                          nlohmann::json& /*design*/, int index) {
+                          nlohmann::json& design, int index) {
   // The record's height is the square's width and its width the height.
   engine::Rect& square = game_.engine.display().newRect(group, f(x), f(y), f(height), f(width));
   square.setFillColor(kBlack);
   makePiece(square, "", index);
   physics().addBody(square, {.type = engine::BodyType::Static, .friction = 1});
+  if (game_.debug) game_.addDebugMenu.attachEditing(square, design, "square");
 }
 
 void AddObject::addTriangle(engine::Group& group, double x, double y, double width, double height,
-                            double rotation, nlohmann::json& /*design*/, int index) {
+                            double rotation, nlohmann::json& design, int index) {
   auto& display = game_.engine.display();
   engine::Group& own = display.newGroup(&group);
   engine::Image& triangle = display.newImage(own, "assets/triangle.png", f(width), f(height));
@@ -82,19 +86,21 @@ void AddObject::addTriangle(engine::Group& group, double x, double y, double wid
   physics().addBody(triangle, {.type = engine::BodyType::Static,
                                .shapes = {engine::polygonShape({{hw, -hh}, {-hw, hh}, {hw, hh}})},
                                .friction = 1});
+  if (game_.debug) game_.addDebugMenu.attachEditing(triangle, design, "triangle");
 }
 
 void AddObject::addBox(engine::Group& group, double x, double y, double width, double height, double /*rotation*/,
-                       nlohmann::json& /*design*/, int index) {
+                       nlohmann::json& design, int index) {
   engine::Rect& box = game_.engine.display().newRect(group, f(x), f(y), f(width), f(height));
   box.setFillColor(kPieceYellow);
   box.setStroke(kBlack, 3);
   makePiece(box, "", index);
   physics().addBody(box, {.type = engine::BodyType::Static, .friction = 100});
+  if (game_.debug) game_.addDebugMenu.attachEditing(box, design, "box");
 }
 
 void AddObject::addStraight(engine::Group& group, double x, double y, double height, double width,
-                            double rotation, nlohmann::json& /*design*/, int index) {
+                            double rotation, nlohmann::json& design, int index) {
   engine::Rect& bar = game_.engine.display().newRect(group, 0, 0, f(width), f(height));
   bar.setFillColor(kBlack);
   bar.setAnchor(0, 0.5f);  // the middle of its left end
@@ -102,16 +108,18 @@ void AddObject::addStraight(engine::Group& group, double x, double y, double hei
   bar.setRotation(f(rotation));
   makePiece(bar, "", index);
   physics().addBody(bar, {.type = engine::BodyType::Static, .friction = 1});
+  if (game_.debug) game_.addDebugMenu.attachEditing(bar, design, "straight");
 }
 
 void AddObject::addBounce(engine::Group& group, double x, double y, double width, double height, double rotation,
-                          nlohmann::json& /*design*/, int index) {
+                          nlohmann::json& design, int index) {
   engine::Image& bouncer = game_.engine.display().newImage(group, "assets/bounce.png", f(width), f(height));
   bouncer.setAnchor(0, 1);  // its lower left corner
   bouncer.setPosition(f(x), f(y));
   bouncer.setRotation(f(rotation));
   makePiece(bouncer, "bounce", index);
   physics().addBody(bouncer, {.type = engine::BodyType::Static, .friction = 1, .bounce = 1});
+  if (game_.debug) game_.addDebugMenu.attachEditing(bouncer, design, "bounce");
 }
 
 }  // namespace vimbrel

@@ -127,11 +127,7 @@ LevelRestartScene::LevelRestartScene(Game& game) : game_(game) { game_.reloadThe
 
 engine::Group& LevelRestartScene::newScene() {
   auto& display = game_.engine.display();
-  engine::Group& group = display.newGroup();
-  display.setBackgroundColor(kSceneBackground);
-  addBackground(display, group);
-  addFrameOverlay(display, group);
-  addTitle(display, group, "Loading..");
+  engine::Group& group = newTitledScreen(display, "Loading..");
   Game& game = game_;
   game_.engine.timers().after(kRestartMs, [&game] {
     game.engine.scenes().gotoScene(levelSceneName(game.saveTable.levelNumber));

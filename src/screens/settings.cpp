@@ -106,11 +106,7 @@ SettingsScene::SettingsScene(Game& game) : game_(game) { game_.engine.analytics(
 
 engine::Group& SettingsScene::newScene() {
   auto& display = game_.engine.display();
-  engine::Group& group = display.newGroup();
-  display.setBackgroundColor(kSceneBackground);
-  addBackground(display, group);
-  addFrameOverlay(display, group);
-  addTitle(display, group, "SETTINGS");
+  engine::Group& group = newTitledScreen(display, "SETTINGS");
   addSwitch(game_, group, kSoundSwitch, kSoundY);
   addSwitch(game_, group, kTipsSwitch, kTipsY);
   addAdsRow(game_, group);

@@ -20,11 +20,7 @@ StageScene::StageScene(Game& game, int stage) : game_(game), stage_(stage) {}
 
 engine::Group& StageScene::newScene() {
   auto& display = game_.engine.display();
-  engine::Group& group = display.newGroup();
-  display.setBackgroundColor(kSceneBackground);
-  addBackground(display, group);
-  addFrameOverlay(display, group);
-  addTitle(display, group, "STAGE " + std::to_string(stage_), 60);
+  engine::Group& group = newTitledScreen(display, "STAGE " + std::to_string(stage_), 60);
   menuSideMenu(game_, group, "stageSelect");
 
   // Row 1 holds the in-stage numbers 1 to 6, row 2 7 to 12, row 3 13 to 18.

@@ -1,0 +1,131 @@
+#include "editor/editor_kinds.h"
+
+#include <charconv>
+
+#include "play/piece.h"
+
+namespace vimbrel::editor {
+namespace {
+
+constexpr OptionSwitch E = OptionSwitch::Enable;
+constexpr OptionSwitch L = OptionSwitch::Leave;
+using engine::BodyType;
+
+struct KindRow {
+  std::string_view kind;
+  EditRow row;
+};
+
+// Options in slot order: Scale, Width, Height, Rotation, Extra Width, Power, Order.
+const KindRow kRows[] = {
+    {"circle", {"circle", BodyType::Dynamic, {E, L, L, L, L, L, L}}},
+    {"donut", {"circle", BodyType::Dynamic, {E, L, L, L, L, L, L}}},
+    {"square", {"square", BodyType::Static, {E, L, L, L, L, L, L}}},
+    {"spill", {"square", BodyType::Static, {E, E, E, E, L, L, L}}},
+    {"explosion", {"circle", BodyType::Dynamic, {E, L, L, L, L, L, L}}},
+    {"triangle", {"triangle", BodyType::Static, {E, E, E, E, L, L, L}}},
+    {"box", {"square", BodyType::Static, {E, E, E, L, L, L, L}}},
+    {"straight", {"square", BodyType::Static, {L, E, E, E, E, L, L}}},
+    {"bounce", {"square", BodyType::Static, {E, E, E, E, L, L, L}}},
+    {"seesaw", {"square", BodyType::Dynamic, {L, E, E, E, L, L, L}}},
+    {"piston", {"piston", BodyType::Static, {L, E, E, L, L, E, L}}},
+    {"man", {"man", BodyType::Static, {L, L, L, L, L, L, E}}},
+};
+
+bool turns(std::string_view kind) {
+  return kind == "triangle" || kind == "straight" || kind == "bounce" || kind == "piston" || kind == "seesaw";
+}
+
+}  // namespace
+
+const EditRow* editRow(std::string_view kind) {
+  for (const KindRow& r : kRows) {
+    if (r.kind == kind) return &r.row;
+  }
+  return nullptr;
+}
+
+nlohmann::json defaultPlacement(std::string_view kind) {
+  auto place = [](double w, double h) {
+    return nlohmann::json{{"xposition", 300}, {"yposition", 300}, {"width", w}, {"height", h}};
+  };
+  auto turned = [&place](double w, double h, double r) {
+    nlohmann::json record = place(w, h);
+    record["rotation"] = r;
+    return record;
+  };
+  if (kind == "wrecking") {
+    return {{"xBass", 300}, {"yBass", 200}, {"xBall", 300}, {"yBall", 250}, {"width", 50}, {"height", 50},
+            {"swing", 45}};
+  }
+  if (kind == "triangle") return turned(50, 50, 0);
+  if (kind == "straight") return turned(50, 3, 0);
+  if (kind == "bounce") return turned(15, 50, 90);
+  if (kind == "piston") {
+    nlohmann::json record = turned(25, 50, 90);
+    record["power"] = 3;
+    return record;
+  }
+  if (kind == "box") return place(50, 11);
+  if (kind == "seesaw") return turned(3, 100, 90);
+  if (kind == "man") return {{"xposition", 300}, {"yposition", 300}, {"scale", 1}, {"order", 1}};
+  return place(50, 50);  // circle, donut, square, spill, explosion
+}
+
+std::pair<double, double> recordSize(std::string_view kind, const engine::DisplayObject& piece) {
+  if (kind == "square") return {piece.height(), piece.width()};
+  return {piece.width(), piece.height()};
+}
+
+nlohmann::json recordFromPiece(std::string_view kind, const engine::DisplayObject& piece, double builtRotation) {
+  const auto [w, h] = recordSize(kind, piece);
+  nlohmann::json record{{"xposition", piece.x()}, {"yposition", piece.y()}, {"width", w}, {"height", h}};
+  if (turns(kind)) record["rotation"] = builtRotation;
+  if (kind == "piston") {
+    if (const Piece* p = pieceOf(piece)) record["power"] = p->power;
+  }
+  return record;
+}
+
+std::string countKey(std::string_view kind) { return std::string(kind) + "Count"; }
+std::string listKey(std::string_view kind) { return std::string(kind) + "Int"; }
+
+nlohmann::json& placementList(nlohmann::json& design, std::string_view kind) {
+  nlohmann::json& list = design[listKey(kind)];
+  if (!list.is_array()) list = nlohmann::json::array();
+  return list;
+}
+
+nlohmann::json* recordAt(nlohmann::json& design, std::string_view kind, int index) {
+  if (!design.is_object() || index < 1) return nullptr;
+  auto it = design.find(listKey(kind));
+  if (it == design.end() || !it->is_array() || static_cast<std::size_t>(index) > it->size()) return nullptr;
+  nlohmann::json& record = (*it)[static_cast<std::size_t>(index - 1)];
+  return record.is_object() ? &record : nullptr;
+}
+
+nlohmann::json& putRecord(nlohmann::json& design, std::string_view kind, int index, nlohmann::json record) {
+  nlohmann::json& list = placementList(design, kind);
+  const auto at = static_cast<std::size_t>(index < 1 ? 1 : index) - 1;
+  while (list.size() <= at) list.push_back(nullptr);
+  list[at] = std::move(record);
+  return list[at];
+}
+
+void eraseRecord(nlohmann::json& design, std::string_view kind, int index) {
+  if (!design.is_object() || index < 1) return;
+  auto it = design.find(listKey(kind));
+  if (it == design.end() || !it->is_array() || static_cast<std::size_t>(index) > it->size()) return;
+  it->erase(static_cast<std::size_t>(index - 1));
+}
+
+int indexOf(const engine::DisplayObject& piece) {
+  const Piece* p = pieceOf(piece);
+  if (!p) return 0;
+  int index = 0;
+  const auto [end, error] = std::from_chars(p->ID.data(), p->ID.data() + p->ID.size(), index);
+  (void)end;
+  return error == std::errc() && index > 0 ? index : 0;
+}
+
+}  // namespace vimbrel::editor

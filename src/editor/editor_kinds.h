@@ -1,0 +1,50 @@
+// What the level editor knows of each piece kind, and how it changes a
+// design record: the palette's default placements, which panel a double tap
+// opens, the record a piece gets when it is first changed, and the placement
+// lists with their gaps. Records may be strange (a list that is no list, a
+// record that is no object): nothing here throws on them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "editor/add_debug_menu.h"
+
+namespace vimbrel::editor {
+
+/// What a double tap on a piece of a kind passes to the slider panel.
+struct EditRow {
+  const char* kindClass;
+  engine::BodyType bodyType;
+  OptionSwitches opens;
+};
+
+/// The kind's row; nullptr for a kind not edited in place (the wrecking ball).
+const EditRow* editRow(std::string_view kind);
+/// The placement record of the piece the kind's palette icon adds.
+nlohmann::json defaultPlacement(std::string_view kind);
+
+/// The piece's size as its record holds it (a square is drawn with its sides swapped).
+std::pair<double, double> recordSize(std::string_view kind, const engine::DisplayObject& piece);
+/// The record a piece without one gets when it is first changed: its place,
+/// size and, for the kinds that turn, its rotation; a man gets no scale and no order.
+nlohmann::json recordFromPiece(std::string_view kind, const engine::DisplayObject& piece, double builtRotation);
+
+std::string countKey(std::string_view kind);
+std::string listKey(std::string_view kind);
+/// The kind's placement list; a missing or unusable one becomes an empty list.
+nlohmann::json& placementList(nlohmann::json& design, std::string_view kind);
+/// The record at a 1-based index, or nullptr when none stands there.
+nlohmann::json* recordAt(nlohmann::json& design, std::string_view kind, int index);
+/// Puts a record at a 1-based index; a gap before it is filled with nulls,
+/// which the build pass skips.
+nlohmann::json& putRecord(nlohmann::json& design, std::string_view kind, int index, nlohmann::json record);
+/// Removes whatever stands at a 1-based index; the entries behind move down one.
+void eraseRecord(nlohmann::json& design, std::string_view kind, int index);
+/// The piece's index (its identifier); 0 when it has none.
+int indexOf(const engine::DisplayObject& piece);
+
+}  // namespace vimbrel::editor

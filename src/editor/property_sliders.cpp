@@ -1,0 +1,285 @@
+// The property slider panel: sliders that resize, turn and power one piece
+// live, and on release write the new values into its placement record,
+// rebuild its body and store the design; a row of digits for a man's order
+// mark; and the X that closes it all. The controls lie in the level's editor
+// layer, so they go with the level.
+#include <cmath>
+#include <cstdio>
+
+#include "app/game.h"
+#include "editor/add_debug_menu.h"
+#include "editor/editor_kinds.h"
+#include "engine/widgets/slider.h"
+#include "play/level_design.h"
+#include "play/piece.h"
+
+namespace vimbrel {
+namespace {
+
+constexpr engine::Color kBlack{0, 0, 0, 1};
+constexpr engine::Color kYellow{1, 0.95f, 0, 1};
+// The labels are yellow; a dark plate behind each control keeps them readable on the yellow scene.
+constexpr engine::Color kPlate{0, 0, 0, 0.8f};
+constexpr float kLabelSize = 10;
+// Below this a piece keeps no body: a circle of radius 0 or a flat polygon is no shape.
+constexpr float kSmallestSide = 1;
+
+struct Slot {
+  float left, top;
+};
+constexpr Slot kSlots[] = {{25, 25}, {25, 55}, {150, 25}, {150, 55}, {275, 25}, {275, 55}};
+
+std::size_t at(SliderOption option) { return static_cast<std::size_t>(option); }
+
+const char* labelOf(SliderOption option) {
+  switch (option) {
+    case SliderOption::Scale: return "Scale";
+    case SliderOption::Width: return "Width";
+    case SliderOption::Height: return "Height";
+    case SliderOption::Rotation: return "Rotation";
+    case SliderOption::ExtraWidth: return "Extra Width";
+    case SliderOption::Power: return "Power ";
+    case SliderOption::Order: return "";
+  }
+  return "";
+}
+
+/// A decimal number without trailing zeros; powers are multiples of 0.2.
+std::string decimal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", std::round(value * 10) / 10);
+  return text;
+}
+
+int startingValue(SliderOption option, double power) {
+  switch (option) {
+    case SliderOption::Rotation:
+    case SliderOption::ExtraWidth: return 0;
+    case SliderOption::Power: {
+      if (power == 0) return 0;
+      const int v = static_cast<int>(std::lround((power + 10) * 5));
+      return std::clamp(v, engine::Slider::kMin, engine::Slider::kMax);
+    }
+    default: return 50;
+  }
+}
+
+// The piston's look follows its power; between the classes it keeps its image.
+void showPower(engine::DisplayObject& piston, double power) {
+  const double a = std::abs(power);
+  const char* image = nullptr;
+  if (a > 0 && a <= 3) image = "assets/lightThruster.png";
+  if (a >= 4 && a <= 6) image = "assets/thruster.png";
+  if (a > 8) image = "assets/heavyThruster.png";
+  if (image && piston.kind() == engine::DisplayObject::Kind::Image) static_cast<engine::Image&>(piston).setImage(image);
+  piston.setScale(power < 0 ? -1.0f : 1.0f, piston.yScale());
+}
+
+// The middle of what an object draws, wherever its anchor is.
+engine::Point centreOf(const engine::DisplayObject& object) {
+  return object.worldTransform().apply({(0.5f - object.anchorX()) * object.width(),
+                                        (0.5f - object.anchorY()) * object.height()});
+}
+
+}  // namespace
+
+bool AddDebugMenu::panelOpen() const {
+  return std::any_of(controls_.begin(), controls_.end(), [](const auto& c) { return c.alive(); });
+}
+
+void AddDebugMenu::addPropertySliders(engine::Group& group, engine::DisplayObject& piece, nlohmann::json& design,
+                                      std::string_view kind, std::string_view kindClass, engine::BodyType bodyType,
+                                      const OptionSwitches& switches) {
+  const std::string k(kind), kc(kindClass);
+  bool enabled = false, allDeleted = true;
+  int slot = 0;
+  for (std::size_t i = 0; i < kSliderOptions; ++i) {
+    const auto option = static_cast<SliderOption>(i);
+    if (switches[i] != OptionSwitch::Delete) allDeleted = false;
+    if (switches[i] == OptionSwitch::Leave) continue;
+    if (engine::Group* old = controls_[i].get()) old->removeSelf();
+    controls_[i].reset();
+    if (switches[i] != OptionSwitch::Enable || slot >= static_cast<int>(std::size(kSlots))) continue;
+    if (option == SliderOption::Order) {
+      addOrderDigits(slot, piece, design, k);
+    } else {
+      addSlider(option, slot, piece, design, k, kc, bodyType);
+    }
+    ++slot;
+    enabled = true;
+  }
+  if (enabled) {
+    panelPiece_ = piece.handle();
+    addCloseControl(group, piece, design, k, kc, bodyType);
+  }
+  // An X with nothing left to close would only clutter the screen.
+  if (allDeleted || !panelOpen()) {
+    if (auto* x = closeControl_.get()) x->removeSelf();
+    closeControl_.reset();
+    panelPiece_.reset();
+  }
+}
+
+void AddDebugMenu::addSlider(SliderOption option, int slot, engine::DisplayObject& piece, nlohmann::json& design,
+                             const std::string& kind, const std::string& kindClass, engine::BodyType bodyType) {
+  engine::Group* layer = editorLayer_.get();
+  const Piece* info = pieceOf(piece);
+  if (!layer || !info) return;
+  auto& display = game_.engine.display();
+  const Slot s = kSlots[slot];
+  engine::Group& control = display.newGroup(layer);
+  display.newRect(control, s.left + 50, s.top + 5, 125, 30).setFillColor(kPlate);
+
+  std::string text = labelOf(option);
+  if (option == SliderOption::Power) text += decimal(info->power);
+  engine::Text& label = display.newText(control, text, s.left + 50, s.top - 2, kFontName, kLabelSize);
+  label.setFillColor(kYellow);
+  engine::Handle<engine::Text> labelHandle = label.textHandle();
+  engine::Handle<engine::DisplayObject> self = piece.handle();
+  nlohmann::json* d = &design;
+
+  auto live = [this, option, self, d, kind, kindClass, bodyType, labelHandle](const engine::SliderEvent& e) {
+    engine::DisplayObject* p = self.get();
+    Piece* pi = p ? pieceOf(*p) : nullptr;
+    if (!pi) return;
+    const float v = static_cast<float>(e.value);
+    switch (option) {
+      case SliderOption::Scale: p->setSize(v, v); break;
+      case SliderOption::Width: {
+        // Widths add up: the base is what the record holds from the last release.
+        const nlohmann::json* record = ensureRecord(*p, *d, kind);
+        const double base = record ? placementNumber(*record, "width", p->width()) : p->width();
+        p->setSize(static_cast<float>(base) + v, p->height());
+        break;
+      }
+      case SliderOption::Height: p->setSize(p->width(), v); break;
+      case SliderOption::Rotation: p->setRotation(v * 3.6f); break;
+      case SliderOption::ExtraWidth: p->setSize(v * 5, p->height()); break;
+      case SliderOption::Power:
+        if (e.value != 50) {
+          pi->power = std::round((v / 5.0 - 10) * 10) / 10;
+          if (auto* l = labelHandle.get()) l->setText(std::string("Power ") + decimal(pi->power));
+          if (kindClass == "piston") showPower(*p, pi->power);
+        }
+        break;
+      case SliderOption::Order: break;
+    }
+    if (e.phase == engine::TouchPhase::Ended) commitSlider(option, *p, *d, kind, kindClass, bodyType);
+  };
+  engine::Slider::create(game_.engine, control,
+                         {.left = s.left, .top = s.top, .width = 100,
+                          .value = startingValue(option, info->power), .listener = live});
+  label.toFront();  // in front of the slider
+  controls_[at(option)] = control.groupHandle();
+}
+
+void AddDebugMenu::commitSlider(SliderOption option, engine::DisplayObject& piece, nlohmann::json& design,
+                                const std::string& kind, const std::string& kindClass, engine::BodyType bodyType) {
+  nlohmann::json* record = ensureRecord(piece, design, kind);
+  auto& physics = game_.engine.physics();
+  physics.removeBody(piece);
+  const float w = piece.width(), h = piece.height();
+  const bool sized = w >= kSmallestSide && h >= kSmallestSide;
+  if (kindClass == "circle" && w / 2 - 1 > 0) {
+    physics.addBody(piece, {.type = bodyType, .shapes = {engine::circleShape(w / 2 - 1)}, .friction = 1, .bounce = 0});
+  } else if (kindClass == "square" && sized) {
+    physics.addBody(piece, {.type = bodyType, .friction = 1});
+  } else if (kindClass == "triangle" && sized) {
+    physics.addBody(piece, {.type = engine::BodyType::Static,
+                            .shapes = {engine::polygonShape({{w / 2, -h / 2}, {-w / 2, h / 2}, {w / 2, h / 2}})},
+                            .friction = 1});
+  } else if (kindClass == "piston" && sized) {
+    const engine::BodyId body = physics.addBody(piece, {.type = bodyType, .friction = 1});
+    // The new body pushes with the piston's power as it stands at each contact.
+    physics.addCollisionListener(body, [&physics](const engine::Collision& c) {
+      const Piece* self = pieceOf(c.selfObject);
+      if (!self || tagOf(c.otherObject) != "circle") return;
+      const engine::Point centre = centreOf(c.otherObject);
+      physics.applyForce(c.other, static_cast<float>(self->power), 0, centre.x, centre.y);
+    });
+  }
+  if (record) {
+    switch (option) {
+      case SliderOption::Rotation: (*record)["rotation"] = piece.rotation(); break;
+      case SliderOption::Power:
+        if (const Piece* info = pieceOf(piece)) (*record)["power"] = info->power;
+        break;
+      case SliderOption::Order: break;
+      default: {
+        const auto [rw, rh] = editor::recordSize(kind, piece);
+        (*record)["width"] = rw;
+        (*record)["height"] = rh;
+      }
+    }
+  }
+  storeDesign();
+}
+
+void AddDebugMenu::addOrderDigits(int slot, engine::DisplayObject& piece, nlohmann::json& design,
+                                  const std::string& kind) {
+  engine::Group* layer = editorLayer_.get();
+  if (!layer) return;
+  auto& display = game_.engine.display();
+  const Slot s = kSlots[slot];
+  engine::Group& control = display.newGroup(layer);
+  display.newRect(control, s.left + 62.5f, s.top + 5, 150, 30).setFillColor(kPlate);
+  engine::Handle<engine::DisplayObject> self = piece.handle();
+  nlohmann::json* d = &design;
+  for (int digit = 0; digit <= 5; ++digit) {
+    const float x = s.left + 50 + 15 * static_cast<float>(digit);
+    // A finger-sized target around the small digit.
+    engine::Rect& target = display.newRect(control, x, s.top + 3, 15, 22);
+    target.setFillColor({0, 0, 0, 0});
+    display.newText(control, std::to_string(digit), x, s.top - 2, kFontName, kLabelSize).setFillColor(kYellow);
+    target.addTouchListener([this, self, d, kind, digit](const engine::TouchEvent&) {
+      engine::DisplayObject* man = self.get();
+      Piece* info = man ? pieceOf(*man) : nullptr;
+      if (!info) return true;
+      nlohmann::json* record = ensureRecord(*man, *d, kind);
+      if (digit == 0) {
+        info->order.clear();
+        if (record) record->erase("order");
+      } else {
+        info->order = std::to_string(digit);
+        if (record) (*record)["order"] = info->order;
+      }
+      storeDesign();
+      return true;
+    });
+  }
+  controls_[at(SliderOption::Order)] = control.groupHandle();
+}
+
+void AddDebugMenu::addCloseControl(engine::Group& group, engine::DisplayObject& piece, nlohmann::json& design,
+                                   const std::string& kind, const std::string& kindClass,
+                                   engine::BodyType bodyType) {
+  if (auto* old = closeControl_.get()) old->removeSelf();
+  auto& display = game_.engine.display();
+  engine::Group& x = display.newGroup(&group);
+  display.newRect(x, 450, 25, 20, 20).setFillColor(kBlack);
+  display.newText(x, "X", 450, 25, kFontName, kLabelSize).setFillColor(kYellow);
+  closeControl_ = x.handle();
+  engine::Handle<engine::Group> into = group.groupHandle();
+  engine::Handle<engine::DisplayObject> self = piece.handle();
+  nlohmann::json* d = &design;
+  x.addTouchListener([this, into, self, d, kind, kindClass, bodyType](const engine::TouchEvent& e) {
+    if (e.phase != engine::TouchPhase::Ended) return true;
+    if (auto* c = closeControl_.get()) c->removeSelf();
+    closeControl_.reset();
+    OptionSwitches all;
+    all.fill(OptionSwitch::Delete);
+    engine::Group* g = into.get();
+    engine::DisplayObject* p = self.get();
+    if (g && p) {
+      addPropertySliders(*g, *p, *d, kind, kindClass, bodyType, all);
+    } else {
+      for (auto& c : controls_) {
+        if (auto* control = c.get()) control->removeSelf();
+        c.reset();
+      }
+    }
+    return true;
+  });
+}
+
+}  // namespace vimbrel
