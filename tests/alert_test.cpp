@@ -22,6 +22,7 @@ namespace {
 using engine::Point;
 using engine::TouchPhase;
 using nlohmann::json;
+using testing_support::headlessIn;
 using testing_support::TempDir;
 using Log = std::vector<std::string>;
 
@@ -57,14 +58,6 @@ class YellowScene final : public engine::Scene {
   engine::Engine& engine_;
   Log& log_;
 };
-
-engine::Options headlessIn(const TempDir& dir) {
-  engine::Options options;
-  options.headless = true;
-  options.dataDir = dir / "data";
-  options.resources = VIMBREL_SOURCE_RESOURCES;
-  return options;
-}
 
 class AlertTest : public ::testing::Test {
  protected:

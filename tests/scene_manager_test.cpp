@@ -18,6 +18,7 @@
 
 namespace {
 
+using testing_support::headlessIn;
 using testing_support::TempDir;
 
 /// A scene that counts its entries and runs `build` on its new group.
@@ -35,14 +36,6 @@ class ProbeScene final : public engine::Scene {
   engine::Engine& engine_;
   Build build_;
 };
-
-engine::Options headlessIn(const TempDir& dir) {
-  engine::Options options;
-  options.headless = true;
-  options.dataDir = dir / "data";
-  options.resources = VIMBREL_SOURCE_RESOURCES;
-  return options;
-}
 
 class SceneManagerTest : public ::testing::Test {
  protected:

@@ -63,6 +63,15 @@ inline std::vector<nlohmann::json> ofType(const std::vector<nlohmann::json>& eve
   return out;
 }
 
+/// A headless engine's options with its data in `dir` and the shipped resources.
+inline engine::Options headlessIn(const TempDir& dir) {
+  engine::Options options;
+  options.headless = true;
+  options.dataDir = dir / "data";
+  options.resources = VIMBREL_SOURCE_RESOURCES;
+  return options;
+}
+
 /// A whole game on a headless engine with its own data folder.
 class HeadlessGame {
  public:
