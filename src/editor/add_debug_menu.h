@@ -70,7 +70,6 @@ class AddDebugMenu final {
     double builtRotation = 0;
   };
 
-  void addPalette(engine::Group& group, engine::Group& editorLayer, nlohmann::json& design, LevelEntry* entry);
   void deletePiece(engine::DisplayObject& piece, nlohmann::json& design, const std::string& kind);
   void toggleSliders(engine::DisplayObject& piece, nlohmann::json& design, const std::string& kind);
   void addSlider(SliderOption option, int slot, engine::DisplayObject& piece, nlohmann::json& design,

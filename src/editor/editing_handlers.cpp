@@ -98,7 +98,9 @@ void AddDebugMenu::attachEditing(engine::DisplayObject& piece, nlohmann::json& d
   piece.addTapListener([this, self, d, k](const engine::TapEvent& e) {
     engine::DisplayObject* p = self.get();
     Piece* info = p ? pieceOf(*p) : nullptr;
-    if (!info || e.numTaps <= 1) return true;
+    // Taps pair up: with two seconds between taps, a third tap would
+    // otherwise undo the double tap just made.
+    if (!info || e.numTaps < 2 || e.numTaps % 2 != 0) return true;
     info->moved = true;  // the double tap's own touches must not delete the piece
     toggleSliders(*p, *d, k);
     return true;

@@ -123,9 +123,8 @@ int indexOf(const engine::DisplayObject& piece) {
   const Piece* p = pieceOf(piece);
   if (!p) return 0;
   int index = 0;
-  const auto [end, error] = std::from_chars(p->ID.data(), p->ID.data() + p->ID.size(), index);
-  (void)end;
-  return error == std::errc() && index > 0 ? index : 0;
+  const auto read = std::from_chars(p->ID.data(), p->ID.data() + p->ID.size(), index);
+  return read.ec == std::errc() && index > 0 ? index : 0;
 }
 
 }  // namespace vimbrel::editor

@@ -3,6 +3,7 @@
 // rebuild its body and store the design; a row of digits for a man's order
 // mark; and the X that closes it all. The controls lie in the level's editor
 // layer, so they go with the level.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -222,7 +223,7 @@ void AddDebugMenu::addOrderDigits(int slot, engine::DisplayObject& piece, nlohma
   auto& display = game_.engine.display();
   const Slot s = kSlots[slot];
   engine::Group& control = display.newGroup(layer);
-  display.newRect(control, s.left + 62.5f, s.top + 5, 150, 30).setFillColor(kPlate);
+  display.newRect(control, s.left + 87.5f, s.top - 1, 100, 24).setFillColor(kPlate);  // behind the one row of digits
   engine::Handle<engine::DisplayObject> self = piece.handle();
   nlohmann::json* d = &design;
   for (int digit = 0; digit <= 5; ++digit) {

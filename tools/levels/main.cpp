@@ -1,6 +1,7 @@
 // The level tool: plays every forecast of a level with the game's own rules.
 //   vimbrel-levels solve N [--design FILE]   every forecast of level N, winners first
 //   vimbrel-levels check [--design FILE]     whether every level can be won
+//   vimbrel-levels export DATA_DIR FILE      the editor's designs of a data folder, as a design file
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -9,15 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "engine/runtime/trace.h"
+#include "engine/storage/files.h"
 #include "engine/storage/folders.h"
+#include "engine/storage/preference_store.h"
 #include "play/forecast_runner.h"
+#include "play/level_design.h"
 
 namespace {
 
 int usage(const std::string& problem) {
   if (!problem.empty()) std::cerr << "vimbrel-levels: " << problem << "\n\n";
   std::cerr << "usage: vimbrel-levels solve N [--design FILE] [--resources DIR]\n"
-               "       vimbrel-levels check [--design FILE] [--resources DIR]\n";
+               "       vimbrel-levels check [--design FILE] [--resources DIR]\n"
+               "       vimbrel-levels export DATA_DIR FILE\n";
   return 2;
 }
 
@@ -76,6 +82,24 @@ int check(vimbrel::ForecastRunner& runner) {
   return failing == 0 ? 0 : 1;
 }
 
+// The editor keeps its designs in the data folder's preference store; this
+// writes them out as a design file the game can ship.
+int exportDesigns(const std::filesystem::path& dataDir, const std::filesystem::path& file) {
+  engine::Trace trace;
+  std::string error;
+  const auto storeFile = dataDir / "preferences.sqlite3";
+  if (!std::filesystem::is_regular_file(storeFile)) return usage("no preference store in " + dataDir.string());
+  auto store = engine::PreferenceStore::open(storeFile, trace, &error);
+  if (!store) return usage(error);
+  const auto stored = store->get(vimbrel::kDesignPreferenceKey, &error);
+  if (!stored) return usage(error.empty() ? "the editor has stored no designs in " + dataDir.string() : error);
+  const auto table = nlohmann::json::parse(*stored, nullptr, false);
+  if (table.is_discarded() || !table.is_object()) return usage("the editor's designs are not a JSON object");
+  if (!engine::files::writeJson(file, table, &error)) return usage(error);
+  std::printf("wrote %zu level designs to %s\n", table.size(), file.string().c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,5 +134,6 @@ int main(int argc, char** argv) {
     if (!runner) return usage(error);
     return check(*runner);
   }
+  if (words.size() == 3 && words[0] == "export") return exportDesigns(words[1], words[2]);
   return usage("unknown command");
 }
