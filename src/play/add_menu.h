@@ -66,7 +66,7 @@ class AddMenu final {
   bool basketPressed = false;
 
  private:
-  void openPauseMenu(engine::Group& scene);
+  void openPauseMenu();
   void closePauseMenu();
   void addSoundButtons(engine::Group& into, float x, float y);
   void leaveLevel(const std::string& scene);

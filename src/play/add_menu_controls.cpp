@@ -30,12 +30,9 @@ void AddMenu::pauseMenu(engine::Group& group) {
   group.insert(menu);
 
   auto isOpen = std::make_shared<bool>(false);
-  engine::Handle<engine::Group> scene = group.groupHandle();
-  onEnded(area, [this, isOpen, scene] {
-    engine::Group* g = scene.get();
-    if (!g) return;
+  onEnded(area, [this, isOpen] {
     if (!*isOpen) {
-      openPauseMenu(*g);
+      openPauseMenu();
       if (auto* o = openButton.get()) o->setVisible(false);
       if (auto* c = closeButton.get()) c->setVisible(true);
     } else {
@@ -47,7 +44,7 @@ void AddMenu::pauseMenu(engine::Group& group) {
   });
 }
 
-void AddMenu::openPauseMenu(engine::Group& scene) {
+void AddMenu::openPauseMenu() {
   engine::Group* menu = pauseGroup.get();
   if (!menu) return;
   auto& display = game_.engine.display();
@@ -66,7 +63,6 @@ void AddMenu::openPauseMenu(engine::Group& scene) {
   dimmer.setX(18 + 60.75f);
   dimmer.setAlpha(0.8f);
   menu->toFront();
-  (void)scene;
 }
 
 void AddMenu::addSoundButtons(engine::Group& into, float x, float y) {
