@@ -22,6 +22,9 @@ namespace vimbrel {
 
 /// The scenes' background colour.
 inline constexpr engine::Color kSceneBackground{1, 0.9333f, 0, 1};
+/// The pieces' black, and the yellow of pieces and panels.
+inline constexpr engine::Color kBlack{0, 0, 0, 1};
+inline constexpr engine::Color kPieceYellow{1, 0.95f, 0, 1};
 /// The colour of the screen titles.
 inline constexpr engine::Color kTitleColor{1, 0.95f, 0, 1};
 inline constexpr const char* kFontName = "Arial-BoldMT";

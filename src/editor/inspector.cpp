@@ -10,8 +10,6 @@
 namespace vimbrel {
 namespace {
 
-constexpr engine::Color kBlack{0, 0, 0, 1};
-constexpr engine::Color kPieceYellow{1, 0.95f, 0, 1};
 
 // The palette's order, which is not the build order: the man comes before the barrel.
 constexpr std::string_view kPaletteOrder[] = {"circle", "donut",  "square", "wrecking", "spill",

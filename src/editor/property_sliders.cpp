@@ -17,7 +17,6 @@
 namespace vimbrel {
 namespace {
 
-constexpr engine::Color kBlack{0, 0, 0, 1};
 constexpr engine::Color kYellow{1, 0.95f, 0, 1};
 // The labels are yellow; a dark plate behind each control keeps them readable on the yellow scene.
 constexpr engine::Color kPlate{0, 0, 0, 0.8f};

@@ -12,7 +12,6 @@ namespace vimbrel {
 namespace {
 
 constexpr float kMidHeight = 180;
-constexpr engine::Color kBlack{0, 0, 0, 1};
 
 }  // namespace
 

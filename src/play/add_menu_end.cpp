@@ -7,7 +7,6 @@
 namespace vimbrel {
 namespace {
 
-constexpr engine::Color kBlack{0, 0, 0, 1};
 
 int recordInt(const nlohmann::json& record, const char* key) {
   return record.contains(key) && record[key].is_number() ? record[key].get<int>() : 0;

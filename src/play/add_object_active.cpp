@@ -9,8 +9,6 @@
 namespace vimbrel {
 namespace {
 
-constexpr engine::Color kBlack{0, 0, 0, 1};
-constexpr engine::Color kPieceYellow{1, 0.95f, 0, 1};
 constexpr double kDegrees = 180.0 / 3.14159265358979323846;
 
 float f(double v) { return static_cast<float>(v); }
@@ -76,9 +74,7 @@ void AddObject::addWreckingBall(engine::Group& group, double anchorX, double anc
   weight.setFillColor(kBlack);
   weight.setPosition(f(ballX), f(ballY));
   makePiece(weight, "circle", index);
-  const engine::BodyId ballBody = physics().addBody(
-      weight, {.type = engine::BodyType::Dynamic, .shapes = {engine::circleShape(f(width / 2 - 1))},
-               .friction = 1, .bounce = 0, .gravityScale = f(width / 50)});
+  const engine::BodyId ballBody = physics().addBody(weight, roundPieceBody(width, 50));
   ball[index] = weight.handle();
 
   // The rod hangs from the anchor's centre and reaches the ball's.
@@ -125,9 +121,7 @@ void AddObject::addExplosion(engine::Group& group, double x, double y, double wi
   engine::Image& barrel = game_.engine.display().newImage(group, "assets/explosive.png", f(width), f(height));
   barrel.setPosition(f(x), f(y));
   makePiece(barrel, "circle", index);
-  const engine::BodyId body = physics().addBody(
-      barrel, {.type = engine::BodyType::Dynamic, .shapes = {engine::circleShape(f(width / 2 - 1))},
-               .friction = 1, .bounce = 0, .gravityScale = f(width / 50)});
+  const engine::BodyId body = physics().addBody(barrel, roundPieceBody(width, 50));
   // Only rightward or downward speed sets it off, and only once.
   auto armed = std::make_shared<bool>(true);
   engine::Group* scene = &group;

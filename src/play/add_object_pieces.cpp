@@ -8,8 +8,6 @@
 namespace vimbrel {
 namespace {
 
-constexpr engine::Color kBlack{0, 0, 0, 1};
-constexpr engine::Color kPieceYellow{1, 0.95f, 0, 1};
 
 float f(double v) { return static_cast<float>(v); }
 
@@ -42,9 +40,7 @@ void AddObject::addCircle(engine::Group& group, double x, double y, double width
   ballImage.setFillColor(kBlack);
   ballImage.setPosition(f(x), f(y));
   makePiece(ballImage, "circle", index);
-  const engine::BodyId body = physics().addBody(
-      ballImage, {.type = engine::BodyType::Dynamic, .shapes = {engine::circleShape(f(width / 2 - 1))},
-                  .friction = 1, .bounce = 0, .gravityScale = f(width / 50)});
+  const engine::BodyId body = physics().addBody(ballImage, roundPieceBody(width, 50));
   Sound& sound = game_.sound;
   physics().addCollisionListener(body, [&sound](const engine::Collision& c) {
     if (tagOf(c.otherObject) == "bounce") sound.bounce();
@@ -57,8 +53,7 @@ void AddObject::addDonut(engine::Group& group, double x, double y, double width,
   engine::Image& ring = game_.engine.display().newImage(group, "assets/donut.png", f(width), f(height));
   ring.setPosition(f(x), f(y));
   makePiece(ring, "circle", index);
-  physics().addBody(ring, {.type = engine::BodyType::Dynamic, .shapes = {engine::circleShape(f(width / 2 - 1))},
-                           .friction = 1, .bounce = 0, .gravityScale = f(width / 70)});
+  physics().addBody(ring, roundPieceBody(width, 70));
   if (game_.debug) game_.addDebugMenu.attachEditing(ring, design, "donut");
 }
 

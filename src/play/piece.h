@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/display/display_object.h"
+#include "engine/physics/physics.h"
 
 namespace vimbrel {
 
@@ -45,6 +46,14 @@ inline const std::string& tagOf(const engine::DisplayObject& object) {
 inline Piece& makePiece(engine::DisplayObject& object, std::string pID, int index) {
   object.userData() = Piece{std::move(pID), std::to_string(index)};
   return *pieceOf(object);
+}
+
+/// The body of a round piece that falls and rolls (ball, ring, barrel,
+/// wrecking ball): a circle one unit inside what is drawn, gripping, not
+/// bouncing, falling at the level's gravity times width / `fullWeightWidth`.
+inline engine::BodyDef roundPieceBody(double width, double fullWeightWidth) {
+  return {.type = engine::BodyType::Dynamic, .shapes = {engine::circleShape(static_cast<float>(width / 2 - 1))},
+          .friction = 1, .bounce = 0, .gravityScale = static_cast<float>(width / fullWeightWidth)};
 }
 
 }  // namespace vimbrel
