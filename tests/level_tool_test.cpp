@@ -1,7 +1,13 @@
-// The level tool through its real binary: bad command lines, and the export of
-// the editor's designs into a design file.
+// The level tool: its verbs through the real binary (bad command lines, the
+// design file it is given, the export of the editor's designs), and its
+// attempts against the game's own.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "play/forecast_judge.h"
+#include "play/forecast_runner.h"
+#include "pool.h"
 #include "support.h"
 
 using testing_support::readFile;
@@ -22,26 +28,147 @@ int runLevels(const std::string& arguments, std::string* output) {
 }  // namespace
 
 TEST(LevelTool, BadCommandLinesStopWithStatusTwo) {
-  for (const std::string arguments : {"", "solve", "solve 73", "solve x", "dance", "export", "check --design"}) {
+  for (const std::string arguments :
+       {"", "solve", "solve 73", "solve x", "dance", "export", "check --design", "measure --levels 0-3", "-j -1 check"}) {
     std::string output;
     EXPECT_EQ(runLevels(arguments, &output), 2) << arguments;
-    EXPECT_NE(output.find("usage:"), std::string::npos) << arguments;
+    EXPECT_NE(output.find("--help"), std::string::npos) << arguments << ": " << output;
   }
 }
 
-TEST(LevelTool, ExportWritesTheEditorsDesignsAsADesignFile) {
+TEST(LevelTool, ADesignFileThatCannotBeReadStopsEveryVerb) {
   TempDir dir;
-  std::string output;
-  EXPECT_NE(runLevels("export " + (dir / "data").string() + " " + (dir / "out.json").string(), &output), 0);
+  std::ofstream(dir / "broken.json") << "{\"level1\": {\"manCount\": 1,";
+  for (const std::string verb : {"solve 1", "check", "measure 1", "record", "replay"}) {
+    for (const std::string& design : {std::string("/nonexistent/nothing.json"), (dir / "broken.json").string()}) {
+      std::string output;
+      EXPECT_EQ(runLevels(verb + " --design " + design, &output), 2) << verb << " " << design;
+      EXPECT_NE(output.find(design), std::string::npos) << output;
+    }
+  }
+}
 
-  // Entering a level in editor mode makes the editor's copy of the designs.
-  ASSERT_EQ(runGame("--headless --debug --data-dir " + (dir / "data").string() + " --scene stages.level3 --frames 3"),
+// Level 1 with the ball over the second man instead of the first.
+nlohmann::json movedBallDesign() {
+  auto table = nlohmann::json::parse(readFile(std::filesystem::path(VIMBREL_SOURCE_RESOURCES) / "levelDesignFile.json"));
+  nlohmann::json& record = table["level1"];
+  record["circleInt"][0]["xposition"] = record["manInt"][1]["xposition"];
+  return nlohmann::json{{"level1", record}};
+}
+
+TEST(LevelTool, PlaysTheDesignFileItIsGiven) {
+  TempDir dir;
+  std::ofstream(dir / "moved.json") << movedBallDesign().dump();
+  std::string shipped, moved;
+  ASSERT_EQ(runLevels("solve 1", &shipped), 0) << shipped;
+  ASSERT_EQ(runLevels("solve 1 --design " + (dir / "moved.json").string(), &moved), 0) << moved;
+  EXPECT_NE(shipped.find("COMPLETE"), std::string::npos);
+  // The winner is the first line after the header.
+  auto winner = [](const std::string& out) { return out.substr(out.find("COMPLETE"), out.find('\n', out.find("COMPLETE")) - out.find("COMPLETE")); };
+  EXPECT_NE(winner(shipped).find("man 1"), std::string::npos) << shipped;
+  EXPECT_NE(winner(moved).find("man 2"), std::string::npos) << moved;
+  // A level the file has no record of cannot be measured.
+  EXPECT_EQ(runLevels("measure 2 --design " + (dir / "moved.json").string(), &moved), 2) << moved;
+}
+
+TEST(LevelTool, JudgesAForecastFromTheStrikesOfARun) {
+  using vimbrel::Strike;
+  const std::vector<Strike> run = {{3, 500}, {1, 900}, {2, 1400}};
+  struct Case {
+    std::vector<Strike> strikes;
+    vimbrel::Forecast forecast;
+    int toSelect;
+    vimbrel::Verdict want;
+  };
+  const Case cases[] = {
+      {run, {3}, 1, {true, true, 500}},           // the first struck
+      {run, {1}, 1, {true, false, 500}},          // another man struck before him
+      {run, {3, 1}, 2, {true, true, 900}},        // both, in their order
+      {run, {1, 3}, 2, {true, false, 500}},       // the second struck first
+      {run, {3, 2}, 2, {true, false, 900}},       // a man not chosen between them
+      {run, {3, 1, 2}, 2, {true, true, 900}},     // more chosen than asked: the asked one decides
+      {{{3, 500}}, {3}, 2, {false, false, 0}},    // fewer chosen than asked: never won...
+      {run, {3}, 2, {true, false, 900}},          // ...and lost at the next strike
+      {{}, {1}, 1, {false, false, 0}},            // nobody struck
+  };
+  for (const Case& c : cases) {
+    const vimbrel::Verdict v = vimbrel::judgeForecast(c.strikes, c.forecast, c.toSelect);
+    EXPECT_EQ(v.decided, c.want.decided) << ::testing::PrintToString(c.forecast);
+    EXPECT_EQ(v.won, c.want.won) << ::testing::PrintToString(c.forecast);
+    EXPECT_EQ(v.ms, c.want.ms) << ::testing::PrintToString(c.forecast);
+  }
+}
+
+// The tool's attempt is the game's: the same outcome at the same frame as the
+// real game played by a script, and the same after other levels were played.
+TEST(LevelTool, AnAttemptEqualsTheGamesOwnRun) {
+  std::string error;
+  auto designs = nlohmann::json::parse(readFile(std::filesystem::path(VIMBREL_SOURCE_RESOURCES) / "levelDesignFile.json"));
+  const int level = 20;
+  const nlohmann::json& record = designs["level20"];
+  auto runner = vimbrel::ForecastRunner::open(VIMBREL_SOURCE_RESOURCES, &error);
+  ASSERT_TRUE(runner) << error;
+  runner->play(designs["level72"], 72, {1, 2, 3});
+  vimbrel::Forecast winner;
+  vimbrel::Attempt won;
+  for (const auto& f : vimbrel::forecastsOf(vimbrel::menOf(record), 1)) {
+    won = runner->play(record, level, f);
+    if (won.result == "COMPLETE") {
+      winner = f;
+      break;
+    }
+  }
+  ASSERT_FALSE(winner.empty());
+  runner.reset();
+
+  // Played first in a fresh game, and after other levels: alike to the last bit.
+  std::vector<vimbrel::Attempt> fresh, used;
+  vimbrel::levels::Pool pool(VIMBREL_SOURCE_RESOURCES, 1);
+  ASSERT_TRUE(pool.play({{&record, level, winner, {}}}, fresh, &error)) << error;
+  std::vector<vimbrel::levels::Job> jobs;
+  for (int other : {72, 2, 38, 20}) jobs.push_back({&designs["level" + std::to_string(other)], other, {1}, {}});
+  jobs.push_back({&record, level, winner, {}});
+  ASSERT_TRUE(pool.play(jobs, used, &error)) << error;
+  EXPECT_EQ(used.back().result, fresh[0].result);
+  EXPECT_EQ(used.back().ms, fresh[0].ms);
+  EXPECT_EQ(used.back().strikes, fresh[0].strikes);
+  EXPECT_EQ(used.back().digest, fresh[0].digest);
+  EXPECT_EQ(fresh[0].ms, won.ms);
+
+  // The real game, entering the level and touching the man and the start button.
+  TempDir dir;
+  const auto& man = record["manInt"][static_cast<std::size_t>(winner.front() - 1)];
+  std::ofstream(dir / "script") << "100 tap " << man["xposition"].get<double>() << " " << man["yposition"].get<double>()
+                                << "\n200 tap 420 47\n";
+  ASSERT_EQ(runGame("--headless --data-dir " + (dir / "data").string() + " --scene stages.level20 --script " +
+                    (dir / "script").string() + " --trace " + (dir / "trace").string() + " --frames 900"),
             0);
-  ASSERT_EQ(runLevels("export " + (dir / "data").string() + " " + (dir / "out.json").string(), &output), 0) << output;
-  const auto exported = nlohmann::json::parse(readFile(dir / "out.json"));
-  const auto shipped =
-      nlohmann::json::parse(readFile(std::filesystem::path(VIMBREL_SOURCE_RESOURCES) / "levelDesignFile.json"));
-  EXPECT_EQ(exported.size(), 72u);
-  EXPECT_EQ(exported["level3"]["toSelect"], 1);
-  EXPECT_EQ(exported["level20"], shipped["level20"]);
+  const auto trace = testing_support::readTrace(dir / "trace");
+  const auto outcomes = testing_support::ofType(trace, "outcome");
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_EQ(outcomes[0]["result"], "COMPLETE");
+  // The script's tap at 200 ms acts in the first frame at or after it.
+  const double startFrame = std::ceil(200 / engine::kFrameMs) * engine::kFrameMs;
+  EXPECT_EQ(outcomes[0]["ms"].get<long long>(), std::llround(startFrame + won.ms));
+}
+
+TEST(LevelTool, WorkersGiveTheResultsOfOneInTheSameOrder) {
+  auto designs = nlohmann::json::parse(readFile(std::filesystem::path(VIMBREL_SOURCE_RESOURCES) / "levelDesignFile.json"));
+  std::vector<vimbrel::levels::Job> jobs;
+  for (int level : {2, 20, 38, 72}) {
+    const nlohmann::json& record = designs["level" + std::to_string(level)];
+    for (const auto& f : vimbrel::forecastsOf(vimbrel::menOf(record), 1)) jobs.push_back({&record, level, f, {}});
+  }
+  std::vector<vimbrel::Attempt> one, three;
+  std::string error;
+  vimbrel::levels::Pool single(VIMBREL_SOURCE_RESOURCES, 1), several(VIMBREL_SOURCE_RESOURCES, 3);
+  ASSERT_TRUE(single.play(jobs, one, &error)) << error;
+  ASSERT_TRUE(several.play(jobs, three, &error)) << error;
+  ASSERT_EQ(one.size(), jobs.size());
+  ASSERT_EQ(three.size(), jobs.size());
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    EXPECT_EQ(one[i].result, three[i].result) << i;
+    EXPECT_EQ(one[i].ms, three[i].ms) << i;
+    EXPECT_EQ(one[i].strikes, three[i].strikes) << i;
+  }
 }

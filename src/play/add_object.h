@@ -5,6 +5,7 @@
 // piece's placement record by.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -71,6 +72,20 @@ class AddObject final {
   bool manTouched = false;
   /// The outcome of this attempt has been shown.
   bool outcomeShown() const { return outcomeShown_; }
+
+  /// What the level tool and the tests watch of an attempt; play sets none of it.
+  struct Watch {
+    /// A man's strike as it is judged: his index in the placement list, and
+    /// whether he was chosen. Each man is reported once.
+    std::function<void(int man, bool chosen)> struck;
+    /// A man not chosen was touched by a moving piece that a chosen man would
+    /// stop (a see-saw plank): the attempt with him chosen runs otherwise.
+    std::function<void(int man)> blocked;
+    /// False: strikes are only reported, nothing wins, loses or ends, so one
+    /// run shows when every man is struck.
+    bool judge = true;
+  };
+  Watch watch;
 
   // Wrecking balls by index; they outlive scenes until the next level builds
   // its first wrecking ball.

@@ -22,6 +22,12 @@ std::vector<engine::Shape> manShapes() {
 
 bool isSmall(const engine::DisplayObject& man) { return man.width() < 20; }
 
+// The index of a man's (or his marker's) placement record.
+int manIndex(const engine::DisplayObject& man) {
+  const Piece* piece = pieceOf(man);
+  return piece && !piece->ID.empty() ? std::stoi(piece->ID) : 0;
+}
+
 int designInt(const nlohmann::json& design, const char* key) {
   return design.contains(key) && design[key].is_number() ? design[key].get<int>() : 0;
 }
@@ -93,7 +99,15 @@ void AddObject::watchUnchosen(engine::Group& group, engine::DisplayObject& man, 
   physics().addPreCollisionListener(physics().bodyOf(man), [this, scene, self, &design](engine::PreCollision& c) {
     // Nothing ever rests on or bounces off a man who is not chosen.
     c.disable();
-    if (tagOf(c.otherObject) != "circle") return;
+    const std::string& tag = tagOf(c.otherObject);
+    if (tag != "circle") {
+      // Burst particles pass chosen men too; only a plank would be stopped.
+      engine::DisplayObject* m = self.get();
+      if (watch.blocked && m && tag != "particle" && physics().bodyType(c.other) != engine::BodyType::Static) {
+        watch.blocked(manIndex(*m));
+      }
+      return;
+    }
     engine::Group* g = scene.get();
     engine::DisplayObject* m = self.get();
     if (g && m) unchosenStruck(*g, *m, design);
@@ -211,6 +225,8 @@ void AddObject::chosenStruck(engine::Group& group, engine::DisplayObject& marker
     m->setX(1000);
     forLabels(labelsHandle.get(), number, [](engine::Text& label) { label.setAlpha(0.3f); });
   });
+  if (watch.struck) watch.struck(manIndex(*man), true);
+  if (!watch.judge) return;
   if (number == game_.collidedNumber) {
     ++game_.collidedNumber;
     ++game_.correctlySelected;
@@ -229,7 +245,8 @@ void AddObject::unchosenStruck(engine::Group& group, engine::DisplayObject& man,
   if (!piece || piece->hitUnchosen) return;
   // Only pieces of the striking kind strike; the caller has looked at the other piece.
   piece->hitUnchosen = true;
-  if (!game_.win) game_.lost = true;
+  if (watch.struck) watch.struck(manIndex(man), false);
+  if (watch.judge && !game_.win) game_.lost = true;
   engine::Handle<engine::Group> scene = group.groupHandle();
   engine::Handle<engine::DisplayObject> self = man.handle();
   Game& game = game_;
@@ -246,7 +263,7 @@ void AddObject::unchosenStruck(engine::Group& group, engine::DisplayObject& man,
     m->setAlpha(0.3f);
     physics().removeBody(*m);
   });
-  scheduleOutcome(group, false, design);
+  if (watch.judge) scheduleOutcome(group, false, design);
 }
 
 void AddObject::scheduleOutcome(engine::Group& group, bool success, nlohmann::json& design) {

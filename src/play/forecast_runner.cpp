@@ -1,9 +1,12 @@
 #include "play/forecast_runner.h"
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <random>
 
 #include "app/game.h"
+#include "app/save_table.h"
 #include "engine/storage/files.h"
 #include "play/level_catalogue.h"
 #include "play/level_design.h"
@@ -13,10 +16,18 @@ namespace vimbrel {
 namespace {
 
 constexpr int kStartFrames = 2;  // frames to let a scene change settle
+// Still: nothing moves faster than this for half a second.
+constexpr float kRestSpeed = 1, kRestTurn = 5;
+constexpr int kRestFrames = 30;
 
+// In memory where the system has a memory file system: the tool's data are
+// thrown away, and a flush per attempt would cost more than the attempt.
 std::filesystem::path freshFolder() {
   std::random_device rd;
-  auto dir = std::filesystem::temp_directory_path() / ("vimbrel-levels-" + std::to_string(rd()) + std::to_string(rd()));
+  const std::string name = "vimbrel-levels-" + std::to_string(rd()) + std::to_string(rd());
+  std::error_code ec;
+  const std::filesystem::path memory = "/dev/shm";
+  auto dir = (std::filesystem::is_directory(memory, ec) ? memory : std::filesystem::temp_directory_path()) / name;
   std::filesystem::create_directories(dir);
   return dir;
 }
@@ -44,6 +55,7 @@ struct ForecastRunner::Impl {
   std::filesystem::path folder;
   std::unique_ptr<engine::Engine> engine;
   std::unique_ptr<Game> game;
+  std::string written;  // what the working file holds now
 
   ~Impl() {
     game.reset();
@@ -56,38 +68,68 @@ struct ForecastRunner::Impl {
     for (int i = 0; i < n; ++i) engine->runFrame();
   }
 
-  bool enter(int level) {
+  // Game time as whole frames times the frame's length, so that two times of
+  // a run compare exactly whatever frame the run started in.
+  long long frame() const { return engine->clock().frame(); }
+
+  bool enter(const nlohmann::json& record, int level) {
+    const LevelInfo info = levelInfo(level);
+    const std::string text = nlohmann::json{{levelKey(info.record), record}}.dump();
+    if (text != written) {
+      std::string error;
+      if (!engine::files::writeAtomic(engine->folders().document(kDesignFileName), text, &error)) {
+        engine->trace().error(error);
+        return false;
+      }
+      written = text;
+    }
     // Every attempt starts with lives to spend, as a player's would.
-    game->saveTable.lives.number = 5;
-    game->saveTheTable();
+    if (game->saveTable.lives.number < 5) {
+      game->saveTable.lives.number = 5;
+      game->saveTheTable();
+    }
+    // As the game does whenever a level is left: the next one starts in a new world.
+    engine->physics().stop();
     engine->scenes().gotoScene(levelSceneName(level));
     frames(kStartFrames);
     return engine->scenes().currentName() == levelSceneName(level);
   }
 
-  // The men of the level now built, by index.
-  std::vector<engine::DisplayObject*> men() {
-    std::vector<engine::DisplayObject*> out;
+  // The man of the level now built with this placement index.
+  engine::DisplayObject* man(int index) {
     engine::Group* group = engine->scenes().currentGroup();
-    if (!group) return out;
-    std::function<void(engine::Group&)> walk = [&](engine::Group& g) {
-      for (const auto& child : g.children()) {
-        const Piece* piece = pieceOf(*child);
-        if (piece && piece->pID == "man2" && child->kind() == engine::DisplayObject::Kind::Image) {
-          out.push_back(child.get());
-        }
-        if (child->kind() == engine::DisplayObject::Kind::Group) walk(static_cast<engine::Group&>(*child));
-      }
-    };
-    walk(*group);
-    return out;
+    return group ? find(*group, std::to_string(index)) : nullptr;
   }
 
-  engine::DisplayObject* man(int index) {
-    for (auto* m : men()) {
-      if (pieceOf(*m)->ID == std::to_string(index)) return m;
+  engine::DisplayObject* find(engine::Group& group, const std::string& id) {
+    for (const auto& child : group.children()) {
+      const Piece* piece = pieceOf(*child);
+      if (piece && piece->pID == "man2" && piece->ID == id && child->kind() == engine::DisplayObject::Kind::Image) {
+        return child.get();
+      }
+      if (child->kind() == engine::DisplayObject::Kind::Group) {
+        if (auto* found = find(static_cast<engine::Group&>(*child), id)) return found;
+      }
     }
     return nullptr;
+  }
+
+  // FNV-1a over the exact bits of every object's place and turn.
+  std::uint64_t digest() {
+    std::uint64_t hash = 14695981039346656037ull;
+    auto mix = [&hash](float v) {
+      std::uint32_t bits = 0;
+      std::memcpy(&bits, &v, sizeof bits);
+      for (int i = 0; i < 4; ++i) hash = (hash ^ ((bits >> (8 * i)) & 0xff)) * 1099511628211ull;
+    };
+    std::function<void(const engine::Group&)> walk = [&](const engine::Group& group) {
+      for (const auto& child : group.children()) {
+        mix(child->x()), mix(child->y()), mix(child->rotation());
+        if (child->kind() == engine::DisplayObject::Kind::Group) walk(static_cast<const engine::Group&>(*child));
+      }
+    };
+    if (engine::Group* group = engine->scenes().currentGroup()) walk(*group);
+    return hash;
   }
 
   void tap(float x, float y) {
@@ -100,9 +142,7 @@ struct ForecastRunner::Impl {
 ForecastRunner::ForecastRunner(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 ForecastRunner::~ForecastRunner() = default;
 
-std::unique_ptr<ForecastRunner> ForecastRunner::open(const std::filesystem::path& resources,
-                                                     const std::optional<std::filesystem::path>& design,
-                                                     std::string* error) {
+std::unique_ptr<ForecastRunner> ForecastRunner::open(const std::filesystem::path& resources, std::string* error) {
   auto impl = std::make_unique<Impl>();
   impl->folder = freshFolder();
   engine::Options options;
@@ -110,69 +150,91 @@ std::unique_ptr<ForecastRunner> ForecastRunner::open(const std::filesystem::path
   options.dataDir = impl->folder;
   options.resources = resources;
   impl->engine = std::make_unique<engine::Engine>(options);
+  impl->engine->trace().quietNotes(true);
   if (!impl->engine->start(error)) return nullptr;
   impl->game = std::make_unique<Game>(*impl->engine);
   registerScenes(*impl->game);
   impl->game->programEntry();
   impl->engine->scenes().carryOut();
   impl->frames(1);
-  if (design) {
-    auto table = engine::files::readJson(*design, error);
-    if (!table) return nullptr;
-    if (!table->is_object()) {
-      *error = design->string() + " is not a level design table (a JSON object)";
-      return nullptr;
-    }
-    if (!engine::files::writeJson(impl->engine->folders().document(kDesignFileName), *table, error)) return nullptr;
-  }
   return std::unique_ptr<ForecastRunner>(new ForecastRunner(std::move(impl)));
 }
 
-std::vector<int> ForecastRunner::menOf(int level) {
-  std::vector<int> out;
-  if (!impl_->enter(level)) return out;
-  for (auto* m : impl_->men()) out.push_back(std::stoi(pieceOf(*m)->ID));
-  return out;
-}
-
-int ForecastRunner::toSelectOf(int level) const { return levelInfo(level).toSelect; }
-
-std::vector<Forecast> ForecastRunner::forecastsOf(int level) {
-  const std::vector<int> men = menOf(level);
-  std::vector<Forecast> out;
-  Forecast prefix;
-  std::vector<bool> used(men.size(), false);
-  if (level >= 55) {
-    for (std::size_t count = 1; count <= men.size(); ++count) orderedChoices(men, count, prefix, used, out);
-  } else if (static_cast<std::size_t>(toSelectOf(level)) <= men.size()) {
-    orderedChoices(men, static_cast<std::size_t>(toSelectOf(level)), prefix, used, out);
-  }
-  return out;
-}
-
-Attempt ForecastRunner::play(int level, const Forecast& forecast, double limitMs, bool untilDecided) {
+Attempt ForecastRunner::play(const nlohmann::json& record, int level, const Forecast& forecast,
+                             const PlayOptions& options) {
   Attempt attempt;
-  if (!impl_->enter(level)) {
+  Impl& run = *impl_;
+  if (!run.enter(record, level)) {
     attempt.chosen = false;
     return attempt;
   }
-  Game& game = *impl_->game;
+  Game& game = *run.game;
   for (int index : forecast) {
-    engine::DisplayObject* m = impl_->man(index);
+    engine::DisplayObject* m = run.man(index);
     const int before = game.numberInt;
-    if (m) impl_->tap(m->x(), m->y());
+    if (m) run.tap(m->x(), m->y());
     if (!m || game.numberInt != before + 1) attempt.chosen = false;
   }
   if (!attempt.chosen) return attempt;
-  impl_->tap(420, levelInfo(level).startButtonY);
-  const double start = impl_->engine->clock().nowMs();
-  // Once a man is lost nothing wins any more, and once the last is struck in
-  // turn nothing loses: the outcome is certain before it shows.
-  auto decided = [&] { return game.addObject.outcomeShown() || (untilDecided && (game.win || game.lost)); };
-  while (!decided() && impl_->engine->clock().nowMs() - start < limitMs) impl_->frames(1);
-  attempt.ms = impl_->engine->clock().nowMs() - start;
-  if (decided()) attempt.result = game.win && !game.lost ? "COMPLETE" : "TRY AGAIN";
+
+  long long start = 0;
+  auto since = [&run, &start](long long frame) { return static_cast<double>(frame - start) * engine::kFrameMs; };
+  AddObject::Watch& watch = game.addObject.watch;
+  watch.judge = !options.recordOnly;
+  watch.struck = [&](int man, bool) { attempt.strikes.push_back({man, since(run.frame())}); };
+  watch.blocked = [&](int man) {
+    auto known = [man](const Strike& s) { return s.man == man; };
+    if (std::none_of(attempt.blocked.begin(), attempt.blocked.end(), known)) {
+      attempt.blocked.push_back({man, since(run.frame())});
+    }
+  };
+  // A run that judges nothing may start with nobody chosen.
+  if (options.recordOnly) game.addObject.manTouched = true;
+  start = run.frame();  // the start button acts in the frame of the tap
+  run.tap(420, levelInfo(level).startButtonY);
+
+  const std::size_t men = menOf(record).size();
+  int stillFrames = 0;
+  while (since(run.frame()) < options.limitMs) {
+    if (options.recordOnly) {
+      if (attempt.restMs || (!options.untilRest && attempt.strikes.size() >= men)) break;
+    } else if (game.addObject.outcomeShown() || (options.untilDecided && (game.win || game.lost))) {
+      attempt.result = game.win && !game.lost ? "COMPLETE" : "TRY AGAIN";
+      // It came in the frame just run: the clock has moved on since.
+      attempt.ms = since(run.frame() - 1);
+      attempt.digest = run.digest();
+      watch = {};
+      return attempt;
+    }
+    run.frames(1);
+    // The outcome pauses the world, so rest is seen only in runs that judge nothing.
+    stillFrames = game.engine.physics().anyMoving(kRestSpeed, kRestTurn) ? 0 : stillFrames + 1;
+    if (stillFrames == kRestFrames) attempt.restMs = since(run.frame() - kRestFrames);
+  }
+  attempt.ms = since(run.frame());
+  attempt.digest = run.digest();
+  watch = {};
   return attempt;
+}
+
+std::vector<int> menOf(const nlohmann::json& record) {
+  std::vector<int> out;
+  const int count = pieceCount(record, "man");
+  const auto* list = record.is_object() && record.contains("manInt") ? &record["manInt"] : nullptr;
+  const int records = list && list->is_array() ? static_cast<int>(list->size()) : 0;
+  for (int i = 1; i <= std::min(count, records); ++i) {
+    if (placementRecord(record, "man", i)) out.push_back(i);
+  }
+  return out;
+}
+
+std::vector<Forecast> forecastsOf(const std::vector<int>& men, std::size_t count) {
+  std::vector<Forecast> out;
+  if (count > men.size()) return out;
+  Forecast prefix;
+  std::vector<bool> used(men.size(), false);
+  orderedChoices(men, count, prefix, used, out);
+  return out;
 }
 
 }  // namespace vimbrel

@@ -1,55 +1,89 @@
 // Plays a level with a given forecast, headless, through the game's own
-// rules: the level tool, the level checks and the benchmarks use it.
+// rules, as a player would: enter the level, touch the men, press start,
+// watch. The level tool, the level checks and the benchmarks use it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace vimbrel {
 
 /// A forecast: the men's indices in their placement list, in choosing order.
 using Forecast = std::vector<int>;
 
+/// A man's first strike in a run.
+struct Strike {
+  int man = 0;
+  /// Game time from the start button.
+  double ms = 0;
+  bool operator==(const Strike&) const = default;
+};
+
 struct Attempt {
   /// "COMPLETE", "TRY AGAIN", or empty when no outcome came within the limit.
   std::string result;
-  /// Game time from the start button to the outcome (or to the limit).
+  /// Game time from the start button to the outcome (or to the limit); with
+  /// `untilDecided`, to the strike that decided it.
   double ms = 0;
-  /// Men that could not be chosen (hidden under something, or past the limit).
+  /// False when a man of the forecast could not be chosen.
   bool chosen = true;
+  /// Every man struck, in the order of the strikes, until the run stopped.
+  std::vector<Strike> strikes;
+  /// Men not chosen that a moving piece touched which a chosen man would
+  /// have stopped (a see-saw plank), with the time of the first touch.
+  std::vector<Strike> blocked;
+  /// When every moving piece came to rest, if it did before the run stopped
+  /// (seen only in runs that judge nothing: an outcome pauses the world).
+  std::optional<double> restMs;
+  /// Where everything stood when the run stopped, as one number: two runs
+  /// with the same digest moved every piece alike, to the last bit.
+  std::uint64_t digest = 0;
+};
+
+struct PlayOptions {
+  /// Game time after the start to wait at most.
+  double limitMs = 20000;
+  /// Stop as soon as the outcome is certain (a failing strike, or the
+  /// deciding one), before it is shown.
+  bool untilDecided = false;
+  /// Judge nothing: only record when every man is struck, until every man
+  /// is struck, everything rests or the limit comes. The forecast's men are
+  /// still chosen, so their markers stop what they would stop.
+  bool recordOnly = false;
+  /// With `recordOnly`: go on until everything rests, struck or not.
+  bool untilRest = false;
 };
 
 class ForecastRunner final {
  public:
-  /// A headless game in a data folder of its own, with the shipped resources
-  /// and, when given, another design file in place of the shipped one.
-  static std::unique_ptr<ForecastRunner> open(const std::filesystem::path& resources,
-                                              const std::optional<std::filesystem::path>& design,
-                                              std::string* error);
+  /// A headless game with the shipped resources, in a throwaway data folder
+  /// in memory where the system has one (nothing is flushed to disk).
+  static std::unique_ptr<ForecastRunner> open(const std::filesystem::path& resources, std::string* error);
   ~ForecastRunner();
   ForecastRunner(const ForecastRunner&) = delete;
   ForecastRunner& operator=(const ForecastRunner&) = delete;
 
-  /// The indices of the men of a level, in their placement order; empty
-  /// when the level cannot be built.
-  std::vector<int> menOf(int level);
-  /// How many men the level asks for.
-  int toSelectOf(int level) const;
-  /// Every forecast the player can make: ordered choices of toSelect men,
-  /// and from level 55 on of any count.
-  std::vector<Forecast> forecastsOf(int level);
-  /// Plays one attempt and waits for its outcome for at most `limitMs` after
-  /// the start. With `untilDecided` it stops as soon as the outcome is
-  /// certain (a failing strike, or the deciding one), before it is shown.
-  Attempt play(int level, const Forecast& forecast, double limitMs = 20000, bool untilDecided = false);
+  /// Plays level scene `level` built from `record`, its design record (the
+  /// record the scene shows: scenes 24 and 25 show each other's). The game
+  /// reads it from its working file, which holds just that record.
+  Attempt play(const nlohmann::json& record, int level, const Forecast& forecast, const PlayOptions& options = {});
 
  private:
   struct Impl;
   explicit ForecastRunner(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
+
+/// The men a player can choose in a design record: the indices of the man
+/// records the level builds, in placement order.
+std::vector<int> menOf(const nlohmann::json& record);
+/// Every forecast the player can make: ordered choices of `count` men.
+std::vector<Forecast> forecastsOf(const std::vector<int>& men, std::size_t count);
 
 }  // namespace vimbrel

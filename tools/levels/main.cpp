@@ -1,85 +1,69 @@
-// The level tool: plays every forecast of a level with the game's own rules.
-//   vimbrel-levels solve N [--design FILE]   every forecast of level N, winners first
-//   vimbrel-levels check [--design FILE]     whether every level can be won
-//   vimbrel-levels export DATA_DIR FILE      the editor's designs of a data folder, as a design file
+// The level tool, the designers' workbench: plays levels with the game's own
+// rules, headless, on every core. `vimbrel-levels --help` lists the verbs.
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
+#include "designs.h"
 #include "engine/runtime/trace.h"
 #include "engine/storage/files.h"
 #include "engine/storage/folders.h"
 #include "engine/storage/preference_store.h"
-#include "play/forecast_runner.h"
+#include "measure.h"
+#include "play/level_catalogue.h"
 #include "play/level_design.h"
+#include "pool.h"
+#include "workbench.h"
 
+namespace vimbrel::levels {
 namespace {
 
-int usage(const std::string& problem) {
-  if (!problem.empty()) std::cerr << "vimbrel-levels: " << problem << "\n\n";
-  std::cerr << "usage: vimbrel-levels solve N [--design FILE] [--resources DIR]\n"
-               "       vimbrel-levels check [--design FILE] [--resources DIR]\n"
-               "       vimbrel-levels export DATA_DIR FILE\n";
+constexpr const char* kVersion = "vimbrel-levels 1.1";
+
+int fail(const std::string& problem) {
+  std::cerr << "vimbrel-levels: " << problem << "\n";
   return 2;
 }
 
-std::string describe(const vimbrel::Forecast& forecast) {
-  std::string out;
-  for (int man : forecast) out += (out.empty() ? "man " : ", man ") + std::to_string(man);
-  return out.empty() ? "(no men)" : out;
+int usageError(const std::string& problem) {
+  return fail(problem + "\nRun vimbrel-levels --help for the verbs and options.");
 }
 
-int solve(vimbrel::ForecastRunner& runner, int level) {
-  struct Row {
-    vimbrel::Forecast forecast;
-    vimbrel::Attempt attempt;
-  };
-  std::vector<Row> rows;
-  for (const auto& forecast : runner.forecastsOf(level)) rows.push_back({forecast, runner.play(level, forecast)});
-  // Winners first, the quickest first; then the rest in the order played.
-  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-    const bool aw = a.attempt.result == "COMPLETE", bw = b.attempt.result == "COMPLETE";
-    if (aw != bw) return aw;
-    return aw && a.attempt.ms < b.attempt.ms;
-  });
-  std::printf("level %d: %zu forecasts, %d to choose\n", level, rows.size(), runner.toSelectOf(level));
-  int wins = 0;
-  for (const auto& row : rows) {
-    const std::string result = !row.attempt.chosen     ? "CANNOT CHOOSE"
-                               : row.attempt.result.empty() ? "NO OUTCOME"
-                                                            : row.attempt.result;
-    if (row.attempt.result == "COMPLETE") ++wins;
-    std::printf("  %-11s %7.0f ms  %s\n", result.c_str(), row.attempt.ms, describe(row.forecast).c_str());
+// "1,5,9-12" or "all".
+std::optional<std::vector<int>> parseLevels(const std::string& text, std::string* error) {
+  std::vector<int> out;
+  if (text == "all") {
+    for (int n = 1; n <= 72; ++n) out.push_back(n);
+    return out;
   }
-  std::printf("level %d: %d winning forecast%s\n", level, wins, wins == 1 ? "" : "s");
-  return wins > 0 ? 0 : 1;
-}
-
-int check(vimbrel::ForecastRunner& runner) {
-  int failing = 0;
-  for (int level = 1; level <= 72; ++level) {
-    const auto forecasts = runner.forecastsOf(level);
-    std::optional<vimbrel::Forecast> winner;
-    for (const auto& forecast : forecasts) {
-      if (runner.play(level, forecast, 20000, true).result == "COMPLETE") {
-        winner = forecast;
-        break;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    const std::string part = text.substr(at, comma - at);
+    const std::size_t dash = part.find('-');
+    try {
+      std::size_t used = 0;
+      const int first = std::stoi(part.substr(0, dash), &used);
+      if (used != part.substr(0, dash).size()) throw std::invalid_argument(part);
+      int last = first;
+      if (dash != std::string::npos) {
+        last = std::stoi(part.substr(dash + 1), &used);
+        if (used != part.size() - dash - 1) throw std::invalid_argument(part);
       }
+      if (first < 1 || last > 72 || first > last) throw std::out_of_range(part);
+      for (int n = first; n <= last; ++n) out.push_back(n);
+    } catch (const std::exception&) {
+      *error = "levels are numbers from 1 to 72 (\"7\", \"1,5,9-12\" or \"all\"), not \"" + text + "\"";
+      return std::nullopt;
     }
-    if (winner) {
-      std::printf("level %2d: ok, won by %s\n", level, describe(*winner).c_str());
-    } else {
-      ++failing;
-      std::printf("level %2d: NO WINNING FORECAST among %zu\n", level, forecasts.size());
-    }
-    std::fflush(stdout);
+    at = comma + 1;
   }
-  std::printf("%d passed, %d failed\n", 72 - failing, failing);
-  return failing == 0 ? 0 : 1;
+  return out;
 }
 
 // The editor keeps its designs in the data folder's preference store; this
@@ -88,52 +72,105 @@ int exportDesigns(const std::filesystem::path& dataDir, const std::filesystem::p
   engine::Trace trace;
   std::string error;
   const auto storeFile = dataDir / "preferences.sqlite3";
-  if (!std::filesystem::is_regular_file(storeFile)) return usage("no preference store in " + dataDir.string());
+  if (!std::filesystem::is_regular_file(storeFile)) return fail("no preference store in " + dataDir.string());
   auto store = engine::PreferenceStore::open(storeFile, trace, &error);
-  if (!store) return usage(error);
-  const auto stored = store->get(vimbrel::kDesignPreferenceKey, &error);
-  if (!stored) return usage(error.empty() ? "the editor has stored no designs in " + dataDir.string() : error);
+  if (!store) return fail(error);
+  const auto stored = store->get(kDesignPreferenceKey, &error);
+  if (!stored) return fail(error.empty() ? "the editor has stored no designs in " + dataDir.string() : error);
   const auto table = nlohmann::json::parse(*stored, nullptr, false);
-  if (table.is_discarded() || !table.is_object()) return usage("the editor's designs are not a JSON object");
-  if (!engine::files::writeJson(file, table, &error)) return usage(error);
+  if (table.is_discarded() || !table.is_object()) return fail("the editor's designs are not a JSON object");
+  if (!writeDesignFile(file, table, &error)) return fail(error);
   std::printf("wrote %zu level designs to %s\n", table.size(), file.string().c_str());
   return 0;
 }
 
 }  // namespace
+}  // namespace vimbrel::levels
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) return usage("");
-  std::optional<std::filesystem::path> design;
-  std::filesystem::path resources = engine::defaultResourceFolder("/proc/self/exe");
-  std::vector<std::string> words;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--design" || args[i] == "--resources") {
-      if (i + 1 >= args.size()) return usage(args[i] + " needs a value");
-      (args[i] == "--design" ? design : std::optional<std::filesystem::path>()) = args[i + 1];
-      if (args[i] == "--resources") resources = args[i + 1];
-      ++i;
-    } else {
-      words.push_back(args[i]);
+  using namespace vimbrel::levels;
+  CLI::App app{"The level tool: plays Vimbrel's levels with the game's own rules, headless, on every core.",
+               "vimbrel-levels"};
+  app.set_version_flag("--version", kVersion);
+  app.require_subcommand(1);
+  // The options of the whole tool may come after the verb too.
+  app.fallthrough();
+  Settings settings;
+  settings.resources = engine::defaultResourceFolder("/proc/self/exe");
+  std::filesystem::path design;
+  app.add_option("--design", design,
+                 "design file, or folder of design files, to play instead of the shipped one");
+  app.add_option("--resources", settings.resources, "the game's resource folder")->check(CLI::ExistingDirectory);
+  app.add_option("-j,--jobs", settings.workers, "worker processes (default: one a core)")->check(CLI::NonNegativeNumber);
+
+  int level = 0;
+  std::string levels = "all";
+  auto levelArg = [&level](CLI::App* verb) {
+    verb->add_option("level", level, "level number, 1 to 72")->required()->check(CLI::Range(1, 72));
+  };
+  auto levelsOption = [&levels](CLI::App* verb) {
+    verb->add_option("--levels", levels, "which levels: \"7\", \"1,5,9-12\" or \"all\" (the default)");
+  };
+
+  CLI::App* solve = app.add_subcommand("solve", "every forecast of one level played through the game, winners first");
+  levelArg(solve);
+  CLI::App* check = app.add_subcommand("check", "whether every level can be won (exit 1 if one cannot)");
+  levelsOption(check);
+  CLI::App* measure = app.add_subcommand(
+      "measure", "win rate, fairness, time to decide and piece kinds, for one level or a row a level");
+  measure->add_option("level", level, "one level, 1 to 72 (default: every level)")->check(CLI::Range(1, 72));
+  levelsOption(measure);
+  measure->add_flag("--json", settings.json, "one JSON object a level, for machines");
+  measure->add_flag("--no-fairness", settings.noFairness, "skip the nudged layouts");
+  measure->add_flag("--exact", settings.exact, "play every forecast through the game (slow on big levels)");
+  CLI::App* record =
+      app.add_subcommand("record", "find each level's winning forecast and write it, with its strikes, as its answer");
+  levelsOption(record);
+  CLI::App* replay =
+      app.add_subcommand("replay", "play every recorded answer through the game (exit 1 if one no longer wins the same way)");
+  levelsOption(replay);
+  CLI::App* table = app.add_subcommand("table", "the measures of every level as a Markdown table with stage medians");
+  CLI::App* sheet = app.add_subcommand("sheet", "every level as built, as thumbnails in stage rows, into a PNG");
+  std::filesystem::path sheetFile;
+  sheet->add_option("file", sheetFile, "the PNG to write")->required();
+  levelsOption(sheet);
+  CLI::App* suggest = app.add_subcommand("suggest", "random small variations of a level that stay fair and have one winner");
+  levelArg(suggest);
+  int tries = 50;
+  suggest->add_option("--tries,-k", tries, "variations to try")->check(CLI::PositiveNumber);
+  CLI::App* exportVerb = app.add_subcommand("export", "the level editor's designs of a data folder, as a design file");
+  std::filesystem::path dataDir, exportFile;
+  exportVerb->add_option("data_dir", dataDir, "the game's data folder")->required();
+  exportVerb->add_option("file", exportFile, "the design file to write")->required();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() != 0) {
+      std::cerr << "vimbrel-levels: " << e.what() << "\nRun vimbrel-levels --help for the verbs and options.\n";
+      return 2;
     }
+    return app.exit(e);
   }
+
+  if (exportVerb->parsed()) return exportDesigns(dataDir, exportFile);
+
   std::string error;
-  if (words.size() == 2 && words[0] == "solve") {
-    int level = 0;
-    auto [end, ec] = std::from_chars(words[1].data(), words[1].data() + words[1].size(), level);
-    if (ec != std::errc() || end != words[1].data() + words[1].size() || level < 1 || level > 72) {
-      return usage("solve takes a level number from 1 to 72, not \"" + words[1] + "\"");
-    }
-    auto runner = vimbrel::ForecastRunner::open(resources, design, &error);
-    if (!runner) return usage(error);
-    return solve(*runner, level);
-  }
-  if (words.size() == 1 && words[0] == "check") {
-    auto runner = vimbrel::ForecastRunner::open(resources, design, &error);
-    if (!runner) return usage(error);
-    return check(*runner);
-  }
-  if (words.size() == 3 && words[0] == "export") return exportDesigns(words[1], words[2]);
-  return usage("unknown command");
+  auto list = parseLevels(levels, &error);
+  if (!list) return usageError(error);
+  settings.designSource = design.empty() ? settings.resources / vimbrel::kDesignFileName : design;
+  auto designs = Designs::load(settings.designSource, &error);
+  if (!designs) return fail(error);
+  if (level) list = std::vector<int>{level};
+
+  Workbench bench(*designs, settings);
+  if (solve->parsed()) return bench.solve(level);
+  if (check->parsed()) return bench.check(*list);
+  if (measure->parsed()) return bench.measure(*list);
+  if (record->parsed()) return bench.record(*list);
+  if (replay->parsed()) return bench.replay(*list);
+  if (table->parsed()) return bench.table();
+  if (sheet->parsed()) return bench.sheet(*list, sheetFile);
+  if (suggest->parsed()) return bench.suggest(level, tries);
+  return fail("no verb");
 }

@@ -415,6 +415,17 @@ std::size_t Physics::bodyCount() const { return core_->bodyCount; }
 
 // --- Motion --------------------------------------------------------------
 
+bool Physics::anyMoving(float unitsPerSecond, float degreesPerSecond) const {
+  if (!core_->world) return false;
+  const float speed = unitsPerSecond / kUnitsPerMetre;
+  const float turn = degreesPerSecond / kDegreesPerRadian;
+  for (const b2Body* b = core_->world->GetBodyList(); b; b = b->GetNext()) {
+    if (b->GetType() != b2_dynamicBody || !b->IsAwake()) continue;
+    if (b->GetLinearVelocity().Length() > speed || std::abs(b->GetAngularVelocity()) > turn) return true;
+  }
+  return false;
+}
+
 Point Physics::linearVelocity(BodyId body) const {
   const Core::BodySlot* slot = core_->liveBody(body);
   return slot ? toUnits(slot->body->GetLinearVelocity()) : Point{};

@@ -206,6 +206,9 @@ class Physics final {
   void applyLinearImpulse(BodyId body, float ix, float iy, float x, float y);
   bool isAwake(BodyId body) const;
   void setAwake(BodyId body, bool awake);
+  /// Some dynamic body moves faster than `unitsPerSecond` or turns faster
+  /// than `degreesPerSecond` (whether the scene has come to rest).
+  bool anyMoving(float unitsPerSecond, float degreesPerSecond) const;
 
   // Collision reports: they belong to the body and go away with it. Each body
   // of a contact hears it, the body added first before the other; a body

@@ -39,7 +39,9 @@ void Trace::error(const std::string& message) {
   write("error", {{"message", message}});
 }
 
-void Trace::info(const std::string& message) { std::cerr << "vimbrel: " << message << '\n'; }
+void Trace::info(const std::string& message) {
+  if (!quietNotes_) std::cerr << "vimbrel: " << message << '\n';
+}
 
 std::vector<nlohmann::json> Trace::eventsOfType(std::string_view type) const {
   std::vector<nlohmann::json> out;

@@ -25,6 +25,8 @@ class Trace final {
   bool open(const std::string& path);
   /// Keeps every event in memory as well (tests read them back with events()).
   void keepInMemory(bool keep) { keep_ = keep; }
+  /// Keeps notes off the console (many headless games at once need not each say the same).
+  void quietNotes(bool quiet) { quietNotes_ = quiet; }
   /// The game time stamped on each event.
   void setClock(std::function<double()> nowMs) { nowMs_ = std::move(nowMs); }
 
@@ -42,6 +44,7 @@ class Trace final {
  private:
   std::FILE* file_ = nullptr;
   bool keep_ = false;
+  bool quietNotes_ = false;
   std::vector<nlohmann::json> events_;
   std::function<double()> nowMs_;
 };

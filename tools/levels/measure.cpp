@@ -1,0 +1,316 @@
+#include "measure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <map>
+#include <set>
+
+#include "play/forecast_judge.h"
+#include "play/level_catalogue.h"
+#include "play/level_design.h"
+
+namespace vimbrel::levels {
+namespace {
+
+constexpr double kLimitMs = 20000;
+// Beyond this many men, forecasts of every count are too many to list.
+constexpr std::size_t kMaxMenForEveryCount = 9;
+constexpr double kNudge = 1;
+
+using ManSet = std::set<int>;
+
+bool won(const Attempt& a) { return a.chosen && a.result == "COMPLETE"; }
+
+// Every forecast a player can make on the level, the asked count first.
+std::vector<Forecast> everyForecast(const std::vector<int>& men, int toSelect, bool countHidden) {
+  std::vector<Forecast> out = forecastsOf(men, static_cast<std::size_t>(toSelect));
+  if (!countHidden || men.size() > kMaxMenForEveryCount) return out;
+  for (std::size_t count = 1; count <= men.size(); ++count) {
+    if (count == static_cast<std::size_t>(toSelect)) continue;
+    auto more = forecastsOf(men, count);
+    out.insert(out.end(), more.begin(), more.end());
+  }
+  return out;
+}
+
+struct PieceRef {
+  std::string kind;
+  int index = 0;
+};
+
+std::vector<PieceRef> piecesOf(const nlohmann::json& record) {
+  std::vector<PieceRef> out;
+  for (std::string_view kind : kPieceKinds) {
+    for (int i = 1; i <= pieceCount(record, kind); ++i) {
+      if (!placementRecord(record, kind, i)) break;
+      out.push_back({std::string(kind), i});
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> kindsOf(const nlohmann::json& record) {
+  std::vector<std::string> out;
+  for (const PieceRef& p : piecesOf(record)) {
+    if (std::find(out.begin(), out.end(), p.kind) == out.end()) out.push_back(p.kind);
+  }
+  return out;
+}
+
+void shift(nlohmann::json& placement, const char* key, double by) {
+  if (placement.contains(key) && placement[key].is_number()) placement[key] = placement[key].get<double>() + by;
+}
+
+// The record with one piece moved by (dx, dy).
+nlohmann::json nudged(const nlohmann::json& record, const PieceRef& piece, double dx, double dy) {
+  nlohmann::json copy = record;
+  nlohmann::json& placement = copy[piece.kind + "Int"][static_cast<std::size_t>(piece.index - 1)];
+  if (piece.kind == "wrecking") {
+    shift(placement, "xBass", dx), shift(placement, "yBass", dy);
+    shift(placement, "xBall", dx), shift(placement, "yBall", dy);
+  } else {
+    shift(placement, "xposition", dx), shift(placement, "yposition", dy);
+  }
+  return copy;
+}
+
+// When a man of the set first stops being a bystander: a moving piece that
+// his marker would stop touched him.
+double firstBlock(const Attempt& run, const ManSet& men) {
+  double first = std::numeric_limits<double>::infinity();
+  for (const Strike& b : run.blocked) {
+    if (men.count(b.man)) first = std::min(first, b.ms);
+  }
+  return first;
+}
+
+// One level as it goes through the phases.
+struct Work {
+  LevelMeasure m;
+  const nlohmann::json* record = nullptr;
+  std::vector<Forecast> forecasts;
+  std::size_t baseJob = 0;
+  std::map<ManSet, std::size_t> setJobs;       // runs with a set of men chosen
+  std::vector<std::optional<ManSet>> ownRun;   // per forecast: the set run that judges it
+  std::vector<Verdict> predicted;              // per forecast
+  std::vector<std::pair<std::size_t, std::size_t>> checks;  // forecast, job
+  std::size_t answerJob = 0, restJob = 0;
+  std::vector<std::pair<std::string, std::size_t>> nudgeJobs;  // description, job
+};
+
+}  // namespace
+
+std::string describe(const Forecast& forecast) {
+  std::string out;
+  for (int man : forecast) out += (out.empty() ? "man " : ", man ") + std::to_string(man);
+  return out.empty() ? "(no men)" : out;
+}
+
+std::optional<Forecast> recordedAnswer(const nlohmann::json& record) {
+  if (!record.is_object() || !record.contains("answer") || !record["answer"].is_object()) return std::nullopt;
+  const auto& list = record["answer"].value("forecast", nlohmann::json());
+  if (!list.is_array() || list.empty()) return std::nullopt;
+  const std::vector<int> men = menOf(record);
+  Forecast out;
+  for (const auto& man : list) {
+    if (!man.is_number_integer()) return std::nullopt;
+    const int index = man.get<int>();
+    if (std::find(men.begin(), men.end(), index) == men.end()) return std::nullopt;
+    if (std::find(out.begin(), out.end(), index) != out.end()) return std::nullopt;
+    out.push_back(index);
+  }
+  return out;
+}
+
+std::vector<LevelMeasure> measureLevels(const Designs& designs, const std::vector<int>& levels, Pool& pool,
+                                        const MeasureOptions& options, std::string* error) {
+  std::vector<Work> work(levels.size());
+  std::deque<nlohmann::json> nudgedRecords;  // the jobs point into it
+  std::vector<Job> jobs;
+  std::vector<Attempt> results;
+  auto add = [&jobs](const nlohmann::json* record, int level, Forecast forecast, PlayOptions play) {
+    jobs.push_back({record, level, std::move(forecast), play});
+    return jobs.size() - 1;
+  };
+  const PlayOptions recordOnly{.limitMs = kLimitMs, .recordOnly = true};
+  const PlayOptions decide{.limitMs = kLimitMs, .untilDecided = true};
+
+  // 1. Each level's physics with nobody chosen.
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    Work& w = work[i];
+    w.m.level = levels[i];
+    const LevelInfo info = levelInfo(levels[i]);
+    w.m.toSelect = info.toSelect;
+    w.m.countHidden = info.scene >= 55;
+    w.record = designs.recordOf(levels[i]);
+    if (!w.record) {
+      w.m.problem = "there is no design record \"level" + std::to_string(info.record) + "\"";
+      continue;
+    }
+    const std::vector<int> men = menOf(*w.record);
+    w.m.men = static_cast<int>(men.size());
+    w.m.kinds = kindsOf(*w.record);
+    if (men.size() > static_cast<std::size_t>(kMaxMen)) {
+      w.m.problem = "more than " + std::to_string(kMaxMen) + " men";
+      continue;
+    }
+    w.forecasts = everyForecast(men, info.toSelect, w.m.countHidden);
+    if (!options.exact) w.baseJob = add(w.record, w.m.level, {}, recordOnly);
+  }
+  if (!options.exact && !pool.play(jobs, results, error)) return {};
+
+  // 2. Forecasts whose chosen men would stop a piece before their verdict get a run of their own.
+  std::vector<Attempt> base = std::move(results);
+  jobs.clear();
+  for (Work& w : work) {
+    if (!w.m.problem.empty() || options.exact) continue;
+    const Attempt& run = base[w.baseJob];
+    w.ownRun.resize(w.forecasts.size());
+    for (std::size_t f = 0; f < w.forecasts.size(); ++f) {
+      const ManSet set(w.forecasts[f].begin(), w.forecasts[f].end());
+      const Verdict v = judgeForecast(run.strikes, w.forecasts[f], w.m.toSelect);
+      if (firstBlock(run, set) > (v.decided ? v.ms : kLimitMs)) continue;
+      w.ownRun[f] = set;
+      if (!w.setJobs.count(set)) w.setJobs[set] = add(w.record, w.m.level, Forecast(set.begin(), set.end()), recordOnly);
+    }
+  }
+  if (!jobs.empty() && !pool.play(jobs, results, error)) return {};
+  const std::vector<Attempt> setRuns = std::move(results);
+
+  // 3. Predictions; then the winners, a sample of the losers, the answer and
+  //    its nudges played through the game.
+  jobs.clear();
+  for (Work& w : work) {
+    if (!w.m.problem.empty()) continue;
+    const std::size_t n = w.forecasts.size();
+    w.predicted.resize(n);
+    std::vector<std::size_t> losers;
+    for (std::size_t f = 0; f < n && !options.exact; ++f) {
+      const Attempt& run = w.ownRun[f] ? setRuns[w.setJobs[*w.ownRun[f]]] : base[w.baseJob];
+      w.predicted[f] = judgeForecast(run.strikes, w.forecasts[f], w.m.toSelect);
+      if (w.predicted[f].won) {
+        w.checks.push_back({f, add(w.record, w.m.level, w.forecasts[f], decide)});
+      } else {
+        losers.push_back(f);
+      }
+    }
+    if (options.exact) {
+      for (std::size_t f = 0; f < n; ++f) w.checks.push_back({f, add(w.record, w.m.level, w.forecasts[f], decide)});
+    } else {
+      const std::size_t sample = std::min(options.loserSample, losers.size());
+      for (std::size_t k = 0; k < sample; ++k) {
+        const std::size_t f = losers[k * losers.size() / sample];
+        w.checks.push_back({f, add(w.record, w.m.level, w.forecasts[f], decide)});
+      }
+    }
+    w.m.answer = recordedAnswer(*w.record);
+    w.m.answerRecorded = w.m.answer.has_value();
+    if (!w.m.answer) {
+      // The quickest predicted winner of the asked count stands in.
+      double best = std::numeric_limits<double>::infinity();
+      for (std::size_t f = 0; f < n; ++f) {
+        const Verdict& v = w.predicted[f];
+        if (v.won && w.forecasts[f].size() == static_cast<std::size_t>(w.m.toSelect) && v.ms < best) {
+          best = v.ms;
+          w.m.answer = w.forecasts[f];
+        }
+      }
+    }
+    if (!w.m.answer) continue;
+    w.answerJob = add(w.record, w.m.level, *w.m.answer, decide);
+    w.restJob = add(w.record, w.m.level, *w.m.answer, {.limitMs = kLimitMs, .recordOnly = true, .untilRest = true});
+    if (!options.fairness) continue;
+    static const double kDiagonal = std::sqrt(0.5);
+    const double directions[8][2] = {{1, 0},          {kDiagonal, kDiagonal}, {0, 1},  {-kDiagonal, kDiagonal},
+                                     {-1, 0},         {-kDiagonal, -kDiagonal}, {0, -1}, {kDiagonal, -kDiagonal}};
+    static const char* kNames[8] = {"right", "down right", "down", "down left", "left", "up left", "up", "up right"};
+    for (const PieceRef& piece : piecesOf(*w.record)) {
+      for (int d = 0; d < 8; ++d) {
+        nudgedRecords.push_back(nudged(*w.record, piece, kNudge * directions[d][0], kNudge * directions[d][1]));
+        const std::string name = piece.kind + " " + std::to_string(piece.index) + " " + kNames[d];
+        w.nudgeJobs.push_back({name, add(&nudgedRecords.back(), w.m.level, *w.m.answer, decide)});
+      }
+    }
+  }
+  if (!jobs.empty() && !pool.play(jobs, results, error)) return {};
+
+  // 4. What the game said counts.
+  std::vector<LevelMeasure> out;
+  for (Work& w : work) {
+    LevelMeasure& m = w.m;
+    if (m.problem.empty()) {
+      std::vector<std::optional<bool>> exact(w.forecasts.size());
+      for (const auto& [f, job] : w.checks) {
+        const Attempt& a = results[job];
+        exact[f] = won(a);
+        ++m.verified;
+        if (!options.exact && *exact[f] != w.predicted[f].won) {
+          m.disagreements.push_back(describe(w.forecasts[f]) + (w.predicted[f].won ? ": judged a win, the game lost it"
+                                                                                  : ": judged a loss, the game won it"));
+        }
+      }
+      std::vector<std::pair<double, Forecast>> winners;
+      for (std::size_t f = 0; f < w.forecasts.size(); ++f) {
+        const bool win = exact[f].value_or(w.predicted[f].won);
+        const bool asked = w.forecasts[f].size() == static_cast<std::size_t>(m.toSelect);
+        ++m.forecasts;
+        if (asked) ++m.askedForecasts;
+        if (!win) continue;
+        ++m.wins;
+        if (!asked) continue;
+        ++m.askedWins;
+        winners.push_back({w.predicted[f].ms, w.forecasts[f]});
+      }
+      std::stable_sort(winners.begin(), winners.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (auto& [ms, f] : winners) m.winners.push_back(f);
+      m.winRate = m.askedForecasts ? static_cast<double>(m.askedWins) / static_cast<double>(m.askedForecasts) : 0;
+      if (m.answer) {
+        const Attempt& a = results[w.answerJob];
+        if (won(a)) m.decideMs = a.ms;
+        m.restMs = results[w.restJob].restMs;
+        for (const auto& [name, job] : w.nudgeJobs) {
+          ++m.nudges;
+          if (won(results[job])) {
+            ++m.nudgesWon;
+          } else {
+            m.unfair.push_back(name);
+          }
+        }
+        m.fairness = m.nudges ? static_cast<double>(m.nudgesWon) / static_cast<double>(m.nudges) : 0;
+      }
+    }
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+nlohmann::json toJson(const LevelMeasure& m) {
+  nlohmann::json j = {{"level", m.level}, {"toSelect", m.toSelect}, {"countHidden", m.countHidden}, {"men", m.men}};
+  if (!m.problem.empty()) {
+    j["problem"] = m.problem;
+    return j;
+  }
+  j["forecasts"] = m.forecasts;
+  j["wins"] = m.wins;
+  j["askedForecasts"] = m.askedForecasts;
+  j["askedWins"] = m.askedWins;
+  j["winRate"] = m.winRate;
+  j["winners"] = m.winners;
+  j["answer"] = m.answer ? nlohmann::json(*m.answer) : nlohmann::json();
+  j["answerRecorded"] = m.answerRecorded;
+  j["decideMs"] = m.decideMs ? nlohmann::json(*m.decideMs) : nlohmann::json();
+  j["restMs"] = m.restMs ? nlohmann::json(*m.restMs) : nlohmann::json();
+  j["nudges"] = m.nudges;
+  j["nudgesWon"] = m.nudgesWon;
+  j["fairness"] = m.fairness;
+  j["unfair"] = m.unfair;
+  j["kinds"] = m.kinds;
+  j["verified"] = m.verified;
+  j["disagreements"] = m.disagreements;
+  return j;
+}
+
+}  // namespace vimbrel::levels

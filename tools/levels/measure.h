@@ -1,0 +1,62 @@
+// What makes a level good, measured by playing it: how many forecasts win,
+// whether the recorded answer survives a nudge of any piece, how soon it is
+// decided. Every level's physics is played once with nobody chosen and the
+// forecasts are judged from its strikes (a forecast whose chosen man would
+// stop a moving piece gets a run of its own); every predicted winner and a
+// sample of the losers are then played again through the game as a player
+// would, and where the two disagree the game's answer counts and is reported.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "designs.h"
+#include "play/forecast_runner.h"
+#include "pool.h"
+
+namespace vimbrel::levels {
+
+struct MeasureOptions {
+  bool fairness = true;
+  /// Losers played again through the game, per level.
+  std::size_t loserSample = 12;
+  /// Play every forecast through the game instead of judging them from one run.
+  bool exact = false;
+};
+
+struct LevelMeasure {
+  int level = 0;
+  std::string problem;  // why the level could not be measured
+  int toSelect = 0;
+  bool countHidden = false;  // from level 55 more men may be chosen
+  int men = 0;
+  std::size_t forecasts = 0, wins = 0;            // every forecast a player can make
+  std::size_t askedForecasts = 0, askedWins = 0;  // those of the asked number of men
+  double winRate = 0;                             // askedWins / askedForecasts
+  std::vector<Forecast> winners;                  // of the asked number, quickest first
+  std::optional<Forecast> answer;
+  bool answerRecorded = false;
+  std::optional<double> decideMs;  // the answer's deciding strike, from the start
+  std::optional<double> restMs;    // when everything rests after the answer's start
+  std::size_t nudges = 0, nudgesWon = 0;
+  double fairness = 0;
+  std::vector<std::string> unfair;  // the nudges the answer does not survive
+  std::vector<std::string> kinds;   // the piece kinds the level builds
+  std::size_t verified = 0;         // forecasts played again through the game
+  std::vector<std::string> disagreements;
+};
+
+/// Measures the levels (scene numbers) of `designs` on the pool's workers.
+std::vector<LevelMeasure> measureLevels(const Designs& designs, const std::vector<int>& levels, Pool& pool,
+                                        const MeasureOptions& options, std::string* error);
+
+/// The recorded answer of a design record, if it holds a usable one.
+std::optional<Forecast> recordedAnswer(const nlohmann::json& record);
+/// A forecast as the tool prints it: "man 2, man 4".
+std::string describe(const Forecast& forecast);
+nlohmann::json toJson(const LevelMeasure& measure);
+
+}  // namespace vimbrel::levels

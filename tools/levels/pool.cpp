@@ -1,0 +1,141 @@
+#include "pool.h"
+
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+namespace vimbrel::levels {
+namespace {
+
+// One attempt's result as it crosses from a worker to the tool: plain data
+// in memory that both processes share.
+struct Slot {
+  enum State : int { Waiting, Done, Failed };
+  int state = Waiting;
+  int result = 0;  // 0 none, 1 "COMPLETE", 2 "TRY AGAIN"
+  bool chosen = true;
+  bool rested = false;
+  double ms = 0;
+  double restMs = 0;
+  std::uint64_t digest = 0;
+  int strikeCount = 0, blockedCount = 0;
+  Strike strikes[kMaxMen];
+  Strike blocked[kMaxMen];
+  char error[160] = {};
+};
+
+struct Shared {
+  std::atomic<std::size_t> next{0};
+};
+
+void store(const Attempt& attempt, Slot& slot) {
+  slot.result = attempt.result == "COMPLETE" ? 1 : attempt.result == "TRY AGAIN" ? 2 : 0;
+  slot.chosen = attempt.chosen;
+  slot.ms = attempt.ms;
+  slot.rested = attempt.restMs.has_value();
+  slot.restMs = attempt.restMs.value_or(0);
+  slot.digest = attempt.digest;
+  slot.strikeCount = static_cast<int>(std::min<std::size_t>(attempt.strikes.size(), kMaxMen));
+  std::copy_n(attempt.strikes.begin(), slot.strikeCount, slot.strikes);
+  slot.blockedCount = static_cast<int>(std::min<std::size_t>(attempt.blocked.size(), kMaxMen));
+  std::copy_n(attempt.blocked.begin(), slot.blockedCount, slot.blocked);
+  slot.state = Slot::Done;
+}
+
+Attempt load(const Slot& slot) {
+  Attempt attempt;
+  attempt.result = slot.result == 1 ? "COMPLETE" : slot.result == 2 ? "TRY AGAIN" : "";
+  attempt.chosen = slot.chosen;
+  attempt.ms = slot.ms;
+  if (slot.rested) attempt.restMs = slot.restMs;
+  attempt.digest = slot.digest;
+  attempt.strikes.assign(slot.strikes, slot.strikes + slot.strikeCount);
+  attempt.blocked.assign(slot.blocked, slot.blocked + slot.blockedCount);
+  return attempt;
+}
+
+}  // namespace
+
+Pool::Pool(std::filesystem::path resources, int workers) : resources_(std::move(resources)) {
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  workers_ = workers > 0 ? workers : cores;
+}
+
+bool Pool::playHere(const std::vector<Job>& jobs, std::vector<Attempt>& results, std::string* error) {
+  auto runner = ForecastRunner::open(resources_, error);
+  if (!runner) return false;
+  results.clear();
+  for (const Job& job : jobs) results.push_back(runner->play(*job.record, job.level, job.forecast, job.options));
+  return true;
+}
+
+bool Pool::play(const std::vector<Job>& jobs, std::vector<Attempt>& results, std::string* error) {
+  const int workers = std::min<int>(workers_, static_cast<int>(jobs.size()));
+  if (workers <= 1) return playHere(jobs, results, error);
+
+  const std::size_t bytes = sizeof(Shared) + jobs.size() * sizeof(Slot);
+  void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) {
+    *error = std::string("cannot share memory with the workers: ") + std::strerror(errno);
+    return false;
+  }
+  auto* shared = new (memory) Shared;
+  auto* slots = reinterpret_cast<Slot*>(static_cast<char*>(memory) + sizeof(Shared));
+  for (std::size_t i = 0; i < jobs.size(); ++i) new (&slots[i]) Slot;
+
+  std::vector<pid_t> children;
+  for (int w = 0; w < workers; ++w) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      std::string openError;
+      auto runner = ForecastRunner::open(resources_, &openError);
+      for (std::size_t i = shared->next.fetch_add(1); i < jobs.size(); i = shared->next.fetch_add(1)) {
+        if (!runner) {
+          slots[i].state = Slot::Failed;
+          std::strncpy(slots[i].error, openError.c_str(), sizeof(slots[i].error) - 1);
+          continue;
+        }
+        const Job& job = jobs[i];
+        store(runner->play(*job.record, job.level, job.forecast, job.options), slots[i]);
+      }
+      runner.reset();
+      ::_exit(0);
+    }
+    if (pid < 0) {
+      *error = std::string("cannot start a worker: ") + std::strerror(errno);
+      break;
+    }
+    children.push_back(pid);
+  }
+  bool ok = error->empty();
+  for (pid_t child : children) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      ok = false;
+      *error = "a worker stopped before its attempts were played";
+    }
+  }
+  results.clear();
+  for (std::size_t i = 0; i < jobs.size() && ok; ++i) {
+    if (slots[i].state == Slot::Failed) {
+      *error = slots[i].error;
+      ok = false;
+    } else if (slots[i].state != Slot::Done) {
+      *error = "an attempt was never played";
+      ok = false;
+    } else {
+      results.push_back(load(slots[i]));
+    }
+  }
+  ::munmap(memory, bytes);
+  return ok;
+}
+
+}  // namespace vimbrel::levels

@@ -1,0 +1,362 @@
+#include "workbench.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "play/level_catalogue.h"
+
+namespace vimbrel::levels {
+namespace {
+
+constexpr double kFairEnough = 0.9;
+constexpr double kDecideWithinMs = 10000;
+constexpr double kMostAnyLevelPastStage1 = 1.0 / 3;
+// The blind-guess win rate a stage's median should not pass.
+constexpr double kStageMedian[5] = {0, 1.0 / 2, 1.0 / 6, 1.0 / 15, 1.0 / 30};
+
+std::string seconds(const std::optional<double>& ms) {
+  if (!ms) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", *ms / 1000);
+  return text;
+}
+
+std::string percent(double share) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.0f%%", share * 100);
+  return text;
+}
+
+std::string joined(const std::vector<std::string>& words, const char* between) {
+  std::string out;
+  for (const auto& w : words) out += (out.empty() ? "" : between) + w;
+  return out;
+}
+
+// The figures a level misses, in words; empty when it meets them all.
+std::vector<std::string> missed(const LevelMeasure& m) {
+  std::vector<std::string> out;
+  if (!m.problem.empty()) return {m.problem};
+  const int stage = levelInfo(m.level).stage;
+  if (m.askedWins == 0) out.push_back("no winning forecast");
+  if (stage > 1 && m.winRate > kMostAnyLevelPastStage1) out.push_back("win rate above 1/3");
+  if (m.nudges && m.fairness < kFairEnough) out.push_back("fairness below 90%");
+  if (m.answer && (!m.decideMs || *m.decideMs > kDecideWithinMs)) out.push_back("decided after 10 s");
+  if (m.men <= m.toSelect) out.push_back("no more men than it asks for");
+  if (!m.disagreements.empty()) out.push_back("judged forecasts disagree with the game");
+  return out;
+}
+
+// The answer of a design record as the replay test checks it.
+struct RecordedStrikes {
+  Forecast forecast;
+  std::vector<int> strikes;
+  double decidedMs = 0;
+};
+
+std::optional<RecordedStrikes> recordedStrikes(const nlohmann::json& record) {
+  auto forecast = recordedAnswer(record);
+  if (!forecast) return std::nullopt;
+  const auto& answer = record["answer"];
+  RecordedStrikes out{*forecast, {}, 0};
+  if (!answer.contains("strikes") || !answer["strikes"].is_array()) return std::nullopt;
+  for (const auto& man : answer["strikes"]) {
+    if (!man.is_number_integer()) return std::nullopt;
+    out.strikes.push_back(man.get<int>());
+  }
+  if (!answer.contains("decidedMs") || !answer["decidedMs"].is_number()) return std::nullopt;
+  out.decidedMs = answer["decidedMs"].get<double>();
+  return out;
+}
+
+std::vector<int> strikeOrder(const Attempt& a) {
+  std::vector<int> out;
+  for (const Strike& s : a.strikes) out.push_back(s.man);
+  return out;
+}
+
+std::string men(const std::vector<int>& list) {
+  std::string out;
+  for (int m : list) out += (out.empty() ? "" : ", ") + std::to_string(m);
+  return out.empty() ? "nobody" : out;
+}
+
+}  // namespace
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+Workbench::Workbench(Designs& designs, Settings settings)
+    : designs_(designs), settings_(std::move(settings)), pool_(settings_.resources, settings_.workers) {}
+
+std::vector<LevelMeasure> Workbench::measured(const std::vector<int>& levels, bool fairness) {
+  MeasureOptions options;
+  options.fairness = fairness;
+  options.exact = settings_.exact;
+  std::string error;
+  auto out = measureLevels(designs_, levels, pool_, options, &error);
+  if (!error.empty()) std::fprintf(stderr, "vimbrel-levels: %s\n", error.c_str());
+  return out;
+}
+
+int Workbench::solve(int level) {
+  const nlohmann::json* record = designs_.recordOf(level);
+  if (!record) {
+    std::fprintf(stderr, "vimbrel-levels: there is no design for level %d in %s\n", level,
+                 settings_.designSource.string().c_str());
+    return 2;
+  }
+  const LevelInfo info = levelInfo(level);
+  const std::vector<int> all = menOf(*record);
+  std::vector<Forecast> forecasts = forecastsOf(all, static_cast<std::size_t>(info.toSelect));
+  if (level >= 55) {
+    for (std::size_t count = 1; count <= all.size(); ++count) {
+      if (count == static_cast<std::size_t>(info.toSelect)) continue;
+      auto more = forecastsOf(all, count);
+      forecasts.insert(forecasts.end(), more.begin(), more.end());
+    }
+  }
+  std::vector<Job> jobs;
+  for (const auto& f : forecasts) jobs.push_back({record, level, f, {}});
+  std::vector<Attempt> results;
+  std::string error;
+  if (!pool_.play(jobs, results, &error)) {
+    std::fprintf(stderr, "vimbrel-levels: %s\n", error.c_str());
+    return 2;
+  }
+  std::vector<std::size_t> order(jobs.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  // Winners first, the quickest first; then the rest in the order played.
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const bool aw = results[a].result == "COMPLETE", bw = results[b].result == "COMPLETE";
+    if (aw != bw) return aw;
+    return aw && results[a].ms < results[b].ms;
+  });
+  std::printf("level %d: %zu forecasts, %d to choose\n", level, jobs.size(), info.toSelect);
+  int wins = 0;
+  for (std::size_t i : order) {
+    const Attempt& a = results[i];
+    const std::string result = !a.chosen ? "CANNOT CHOOSE" : a.result.empty() ? "NO OUTCOME" : a.result;
+    if (a.chosen && a.result == "COMPLETE") ++wins;
+    std::printf("  %-13s %7.0f ms  %s  (struck: %s)\n", result.c_str(), a.ms, describe(jobs[i].forecast).c_str(),
+                men(strikeOrder(a)).c_str());
+  }
+  std::printf("level %d: %d winning forecast%s\n", level, wins, wins == 1 ? "" : "s");
+  return wins > 0 ? 0 : 1;
+}
+
+int Workbench::check(const std::vector<int>& levels) {
+  const auto results = measured(levels, false);
+  if (results.empty()) return 2;
+  int failing = 0;
+  for (const LevelMeasure& m : results) {
+    if (!m.problem.empty()) {
+      ++failing;
+      std::printf("level %2d: CANNOT BE PLAYED: %s\n", m.level, m.problem.c_str());
+    } else if (m.winners.empty()) {
+      ++failing;
+      std::printf("level %2d: NO WINNING FORECAST among %zu\n", m.level, m.forecasts);
+    } else {
+      std::printf("level %2d: ok, won by %s\n", m.level, describe(m.winners.front()).c_str());
+    }
+    for (const auto& d : m.disagreements) std::printf("level %2d: note: %s\n", m.level, d.c_str());
+  }
+  std::printf("%zu passed, %d failed\n", results.size() - static_cast<std::size_t>(failing), failing);
+  return failing == 0 ? 0 : 1;
+}
+
+int Workbench::measure(const std::vector<int>& levels) {
+  const auto results = measured(levels, !settings_.noFairness);
+  if (results.empty()) return 2;
+  bool anyProblem = false;
+  for (const LevelMeasure& m : results) {
+    anyProblem = anyProblem || !m.problem.empty();
+    if (settings_.json) {
+      std::printf("%s\n", toJson(m).dump().c_str());
+      continue;
+    }
+    if (!m.problem.empty()) {
+      std::printf("level %2d: CANNOT BE MEASURED: %s\n", m.level, m.problem.c_str());
+      continue;
+    }
+    std::printf("level %2d  asks %d%s of %d men  %5zu/%-5zu win  rate %.3f  fair %4s (%zu/%zu)  decides %6s  rests %6s  %s\n",
+                m.level, m.toSelect, m.countHidden ? " (hidden)" : "", m.men, m.askedWins, m.askedForecasts, m.winRate,
+                m.nudges ? percent(m.fairness).c_str() : "-", m.nudgesWon, m.nudges, seconds(m.decideMs).c_str(),
+                seconds(m.restMs).c_str(), joined(m.kinds, ",").c_str());
+    if (m.countHidden) {
+      std::printf("          (count hidden: the rate is over forecasts of %d men; of every count %zu of %zu win)\n",
+                  m.toSelect, m.wins, m.forecasts);
+    }
+    if (m.answer) {
+      std::printf("          answer %s%s\n", describe(*m.answer).c_str(), m.answerRecorded ? "" : " (not recorded yet)");
+    }
+    if (!m.unfair.empty() && m.unfair.size() <= 12) {
+      std::printf("          lost when nudged: %s\n", joined(m.unfair, "; ").c_str());
+    } else if (!m.unfair.empty()) {
+      std::printf("          lost when nudged: %zu layouts, e.g. %s\n", m.unfair.size(),
+                  joined(std::vector<std::string>(m.unfair.begin(), m.unfair.begin() + 12), "; ").c_str());
+    }
+    for (const auto& d : m.disagreements) std::printf("          note: %s\n", d.c_str());
+    const auto misses = missed(m);
+    if (!misses.empty()) std::printf("          misses: %s\n", joined(misses, "; ").c_str());
+  }
+  if (settings_.json || results.size() < 2) return anyProblem ? 2 : 0;
+  for (int stage = 1; stage <= 4; ++stage) {
+    std::vector<double> rates;
+    double lowestFairness = 1, slowest = 0;
+    std::vector<std::string> missing;
+    for (const LevelMeasure& m : results) {
+      if (levelInfo(m.level).stage != stage) continue;
+      if (m.problem.empty()) {
+        rates.push_back(m.winRate);
+        if (m.nudges) lowestFairness = std::min(lowestFairness, m.fairness);
+        slowest = std::max(slowest, m.decideMs.value_or(0));
+      }
+      if (!missed(m).empty()) missing.push_back(std::to_string(m.level));
+    }
+    if (rates.empty() && missing.empty()) continue;
+    const double med = median(rates);
+    std::printf("stage %d: median win rate %.3f (at most %.3f%s), lowest fairness %s, slowest decision %s, "
+                "levels missing a figure: %s\n",
+                stage, med, kStageMedian[stage], med > kStageMedian[stage] ? ": MISSED" : "",
+                percent(lowestFairness).c_str(), seconds(slowest).c_str(),
+                missing.empty() ? "none" : joined(missing, ", ").c_str());
+  }
+  return anyProblem ? 2 : 0;
+}
+
+int Workbench::record(const std::vector<int>& levels) {
+  const auto results = measured(levels, false);
+  if (results.empty()) return 2;
+  std::vector<Job> jobs;
+  std::vector<const LevelMeasure*> played;
+  int failing = 0;
+  for (const LevelMeasure& m : results) {
+    if (m.winners.empty()) {
+      ++failing;
+      std::printf("level %2d: NOT RECORDED: %s\n", m.level, m.problem.empty() ? "no winning forecast" : m.problem.c_str());
+      continue;
+    }
+    const auto kept = std::find(m.winners.begin(), m.winners.end(), m.answer.value_or(Forecast{}));
+    const Forecast answer = m.answerRecorded && kept != m.winners.end() ? *kept : m.winners.front();
+    jobs.push_back({designs_.recordOf(m.level), m.level, answer, {}});
+    played.push_back(&m);
+  }
+  std::vector<Attempt> attempts;
+  std::string error;
+  if (!pool_.play(jobs, attempts, &error)) {
+    std::fprintf(stderr, "vimbrel-levels: %s\n", error.c_str());
+    return 2;
+  }
+  std::set<int> saved;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const LevelMeasure& m = *played[i];
+    const Attempt& a = attempts[i];
+    if (a.result != "COMPLETE" || a.strikes.size() < static_cast<std::size_t>(m.toSelect)) {
+      ++failing;
+      std::printf("level %2d: NOT RECORDED: %s did not win when played again\n", m.level,
+                  describe(jobs[i].forecast).c_str());
+      continue;
+    }
+    nlohmann::json& record = *designs_.recordOf(m.level);
+    record["answer"] = {{"forecast", jobs[i].forecast},
+                        {"strikes", strikeOrder(a)},
+                        {"decidedMs", a.strikes[static_cast<std::size_t>(m.toSelect) - 1].ms}};
+    if (!designs_.save(m.level, &error)) {
+      std::fprintf(stderr, "vimbrel-levels: %s\n", error.c_str());
+      return 2;
+    }
+    std::printf("level %2d: answer %s, struck %s\n", m.level, describe(jobs[i].forecast).c_str(),
+                men(strikeOrder(a)).c_str());
+  }
+  return failing == 0 ? 0 : 1;
+}
+
+int Workbench::replay(const std::vector<int>& levels) {
+  std::vector<Job> jobs;
+  std::vector<RecordedStrikes> expected;
+  std::vector<int> jobLevels;
+  int failing = 0;
+  for (int level : levels) {
+    const nlohmann::json* record = designs_.recordOf(level);
+    auto answer = record ? recordedStrikes(*record) : std::nullopt;
+    if (!answer) {
+      ++failing;
+      std::printf("level %2d: NO RECORDED ANSWER\n", level);
+      continue;
+    }
+    jobs.push_back({record, level, answer->forecast, {}});
+    expected.push_back(*answer);
+    jobLevels.push_back(level);
+  }
+  std::vector<Attempt> attempts;
+  std::string error;
+  if (!pool_.play(jobs, attempts, &error)) {
+    std::fprintf(stderr, "vimbrel-levels: %s\n", error.c_str());
+    return 2;
+  }
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const Attempt& a = attempts[i];
+    const RecordedStrikes& want = expected[i];
+    const int level = jobLevels[i];
+    const std::size_t deciding = static_cast<std::size_t>(levelInfo(level).toSelect);
+    const double decided = a.strikes.size() >= deciding ? a.strikes[deciding - 1].ms : -1;
+    if (a.result != "COMPLETE") {
+      ++failing;
+      std::printf("level %2d: CHANGED: %s now gives %s\n", level, describe(want.forecast).c_str(),
+                  a.result.empty() ? "no outcome" : a.result.c_str());
+    } else if (strikeOrder(a) != want.strikes) {
+      ++failing;
+      std::printf("level %2d: CHANGED: struck %s, recorded %s\n", level, men(strikeOrder(a)).c_str(),
+                  men(want.strikes).c_str());
+    } else if (decided != want.decidedMs) {
+      ++failing;
+      std::printf("level %2d: CHANGED: decided at %.3f ms, recorded %.3f ms\n", level, decided, want.decidedMs);
+    } else {
+      std::printf("level %2d: ok, %s wins as recorded\n", level, describe(want.forecast).c_str());
+    }
+  }
+  std::printf("%zu replayed, %d failed\n", levels.size(), failing);
+  return failing == 0 ? 0 : 1;
+}
+
+int Workbench::table() {
+  std::vector<int> all;
+  for (int n = 1; n <= 72; ++n) all.push_back(n);
+  const auto results = measured(all, true);
+  if (results.empty()) return 2;
+  std::printf("| level | asks | men | piece kinds | win rate | fairness | decides | rests | misses |\n");
+  std::printf("|---:|---:|---:|---|---:|---:|---:|---:|---|\n");
+  for (const LevelMeasure& m : results) {
+    std::vector<std::string> kinds;
+    for (const auto& k : m.kinds) {
+      if (k != "man") kinds.push_back(k);
+    }
+    const auto misses = missed(m);
+    std::printf("| %d | %d%s | %d | %s | %zu/%zu = %.3f | %s | %s | %s | %s |\n", m.level, m.toSelect,
+                m.countHidden ? " (hidden)" : "", m.men, joined(kinds, ", ").c_str(), m.askedWins, m.askedForecasts,
+                m.winRate, m.nudges ? percent(m.fairness).c_str() : "-", seconds(m.decideMs).c_str(),
+                seconds(m.restMs).c_str(), misses.empty() ? "" : joined(misses, "; ").c_str());
+  }
+  std::printf("\n| stage | median win rate | at most | lowest fairness | slowest decision |\n|---:|---:|---:|---:|---:|\n");
+  for (int stage = 1; stage <= 4; ++stage) {
+    std::vector<double> rates;
+    double lowest = 1, slowest = 0;
+    for (const LevelMeasure& m : results) {
+      if (levelInfo(m.level).stage != stage || !m.problem.empty()) continue;
+      rates.push_back(m.winRate);
+      lowest = std::min(lowest, m.fairness);
+      slowest = std::max(slowest, m.decideMs.value_or(0));
+    }
+    std::printf("| %d | %.3f | %.3f | %s | %s |\n", stage, median(rates), kStageMedian[stage], percent(lowest).c_str(),
+                seconds(slowest).c_str());
+  }
+  return 0;
+}
+
+}  // namespace vimbrel::levels
