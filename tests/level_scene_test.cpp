@@ -46,20 +46,20 @@ TEST_F(LevelEntry, StageCounterKeepsTheHighestPositionEntered) {
   EXPECT_EQ(stored().levelNumber, 1);
 }
 
-TEST_F(LevelEntry, ScenesTwentyFourAndTwentyFiveSwapDesignAndProgress) {
+TEST_F(LevelEntry, ScenesTwentyFourAndTwentyFiveSwapDesignsAndKeepTheirOwnProgress) {
   enterLevel(24);
   auto table = stored();
   EXPECT_EQ(table.levelNumber, 24);
-  EXPECT_TRUE(table.level(25).unlocked);
-  EXPECT_EQ(table.level(25).toSelect, 1);
-  EXPECT_FALSE(table.level(24).unlocked);
+  EXPECT_TRUE(table.level(24).unlocked);
+  EXPECT_EQ(table.level(24).toSelect, 1);
+  EXPECT_FALSE(table.level(25).unlocked);
   EXPECT_EQ(workingFile()["level25"]["toSelect"], 1);
 
   enterLevel(25);
   table = stored();
   EXPECT_EQ(table.levelNumber, 25);
-  EXPECT_TRUE(table.level(24).unlocked);
-  EXPECT_EQ(table.level(24).toSelect, 2);
+  EXPECT_TRUE(table.level(25).unlocked);
+  EXPECT_EQ(table.level(25).toSelect, 2);
   EXPECT_EQ(workingFile()["level24"]["toSelect"], 2);
 }
 

@@ -24,7 +24,8 @@ LevelInfo levelInfo(int scene) {
   info.scene = scene;
   info.stage = stageOfLevel(scene);
   info.position = inStageNumber(scene);
-  // Scenes 24 and 25 show each other's design and keep each other's progress.
+  // Scenes 24 and 25 show each other's design. Each keeps its own progress:
+  // sharing the level entries too would lock, on the grid, the level just played.
   info.record = scene == 24 ? 25 : scene == 25 ? 24 : scene;
   info.toSelect = kToSelect[static_cast<std::size_t>(scene - 1)];
   info.gravityY = scene == 19 ? 8 : 9;

@@ -10,7 +10,7 @@ struct LevelInfo {
   int scene = 1;            // the scene's own number, stored as levelNumber
   int stage = 1;            // 1..4
   int position = 1;         // the in-stage number 1..18
-  int record = 1;           // the design record and level entry used
+  int record = 1;           // the design record shown (the level entry is always the scene's own)
   int toSelect = 1;         // men the player is to choose
   float gravityY = 9;       // metres per second squared, downwards
   float backgroundHeight = 360;

@@ -48,7 +48,7 @@ void LevelScene::recordProgress() {
   game_.reloadTheTable();
   SaveTable& table = game_.saveTable;
   table.levelNumber = info_.scene;
-  LevelEntry& entry = table.level(info_.record);
+  LevelEntry& entry = table.level(info_.scene);
   entry.unlocked = true;
   entry.toSelect = info_.toSelect;
   entry.selected = 0;
@@ -68,7 +68,7 @@ engine::Group& LevelScene::newScene() {
   addBackground(display, group, 480, info_.backgroundHeight);
   game_.engine.physics().pause();
   game_.addObject.walls(group);
-  LevelEntry& entry = game_.saveTable.level(info_.record);
+  LevelEntry& entry = game_.saveTable.level(info_.scene);
   game_.addMenu.pauseMenu(group);
   game_.addMenu.addMan(group, {entry.toSelect, entry.selected, entry.showMan});
   game_.addMenu.addLives(group);
