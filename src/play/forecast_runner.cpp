@@ -217,6 +217,15 @@ Attempt ForecastRunner::play(const nlohmann::json& record, int level, const Fore
   return attempt;
 }
 
+bool ForecastRunner::picture(const nlohmann::json& record, int level, const std::filesystem::path& file,
+                             std::string* error) {
+  if (!impl_->enter(record, level)) {
+    *error = "level " + std::to_string(level) + " cannot be built";
+    return false;
+  }
+  return impl_->engine->saveScreenshot(file, error);
+}
+
 std::vector<int> menOf(const nlohmann::json& record) {
   std::vector<int> out;
   const int count = pieceCount(record, "man");

@@ -73,6 +73,8 @@ class ForecastRunner final {
   /// record the scene shows: scenes 24 and 25 show each other's). The game
   /// reads it from its working file, which holds just that record.
   Attempt play(const nlohmann::json& record, int level, const Forecast& forecast, const PlayOptions& options = {});
+  /// Level scene `level` built from `record`, as the player first sees it, saved as a PNG.
+  bool picture(const nlohmann::json& record, int level, const std::filesystem::path& file, std::string* error);
 
  private:
   struct Impl;

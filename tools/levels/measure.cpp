@@ -126,7 +126,14 @@ std::optional<Forecast> recordedAnswer(const nlohmann::json& record) {
 
 std::vector<LevelMeasure> measureLevels(const Designs& designs, const std::vector<int>& levels, Pool& pool,
                                         const MeasureOptions& options, std::string* error) {
-  std::vector<Work> work(levels.size());
+  std::vector<Subject> subjects;
+  for (int level : levels) subjects.push_back({level, designs.recordOf(level)});
+  return measureSubjects(subjects, pool, options, error);
+}
+
+std::vector<LevelMeasure> measureSubjects(const std::vector<Subject>& subjects, Pool& pool,
+                                          const MeasureOptions& options, std::string* error) {
+  std::vector<Work> work(subjects.size());
   std::deque<nlohmann::json> nudgedRecords;  // the jobs point into it
   std::vector<Job> jobs;
   std::vector<Attempt> results;
@@ -138,13 +145,13 @@ std::vector<LevelMeasure> measureLevels(const Designs& designs, const std::vecto
   const PlayOptions decide{.limitMs = kLimitMs, .untilDecided = true};
 
   // 1. Each level's physics with nobody chosen.
-  for (std::size_t i = 0; i < levels.size(); ++i) {
+  for (std::size_t i = 0; i < subjects.size(); ++i) {
     Work& w = work[i];
-    w.m.level = levels[i];
-    const LevelInfo info = levelInfo(levels[i]);
+    w.m.level = subjects[i].level;
+    const LevelInfo info = levelInfo(subjects[i].level);
     w.m.toSelect = info.toSelect;
     w.m.countHidden = info.scene >= 55;
-    w.record = designs.recordOf(levels[i]);
+    w.record = subjects[i].record;
     if (!w.record) {
       w.m.problem = "there is no design record \"level" + std::to_string(info.record) + "\"";
       continue;

@@ -49,9 +49,18 @@ struct LevelMeasure {
   std::vector<std::string> disagreements;
 };
 
+/// A design record to measure as the level scene `level` would show it.
+struct Subject {
+  int level = 1;
+  const nlohmann::json* record = nullptr;  // none: the level has no design
+};
+
 /// Measures the levels (scene numbers) of `designs` on the pool's workers.
 std::vector<LevelMeasure> measureLevels(const Designs& designs, const std::vector<int>& levels, Pool& pool,
                                         const MeasureOptions& options, std::string* error);
+/// Measures any records, each as its level would show it, all at once.
+std::vector<LevelMeasure> measureSubjects(const std::vector<Subject>& subjects, Pool& pool,
+                                          const MeasureOptions& options, std::string* error);
 
 /// The recorded answer of a design record, if it holds a usable one.
 std::optional<Forecast> recordedAnswer(const nlohmann::json& record);
