@@ -9,11 +9,15 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const engine::ParsedOptions parsed = engine::parseOptions(args);
   if (!parsed.error.empty()) {
-    std::cerr << "vimbrel: " << parsed.error << "\n\n" << engine::usageText();
+    std::cerr << "vimbrel: " << parsed.error << "\nRun 'vimbrel --help' to see the options.\n";
     return 2;
   }
   if (parsed.options.help) {
     std::cout << engine::usageText();
+    return 0;
+  }
+  if (parsed.options.version) {
+    std::cout << "vimbrel " << VIMBREL_VERSION << '\n';
     return 0;
   }
 

@@ -184,6 +184,7 @@ TEST(Options, EachOptionIsRead) {
       {{"--platform", "desktop"}, [](const O& o) { return o.platform == engine::Platform::Desktop; }},
       {{"--help"}, [](const O& o) { return o.help; }},
       {{"-h"}, [](const O& o) { return o.help; }},
+      {{"--version"}, [](const O& o) { return o.version && !o.help; }},
       {{"--headless", "--frames", "5", "--scene", "mainMenu", "--debug"},
        [](const O& o) { return o.headless && o.frames == 5 && o.scene == "mainMenu" && o.debug; }},
   };

@@ -135,6 +135,19 @@ TEST(Startup, BadCommandLinesStopWithStatusTwoAndAMessage) {
   }
 }
 
+TEST(Startup, HelpAndVersionAnswerAndStopAndABadOptionPointsToHelp) {
+  std::string output;
+  EXPECT_EQ(runGame("--help", &output), 0);
+  EXPECT_EQ(output.rfind("Usage: vimbrel", 0), 0u) << output;
+  EXPECT_NE(output.find("--version"), std::string::npos);
+  EXPECT_EQ(runGame("--version", &output), 0);
+  EXPECT_EQ(output.rfind("vimbrel ", 0), 0u) << output;
+  EXPECT_EQ(output.find('\n'), output.size() - 1) << output;
+  EXPECT_EQ(runGame("--headless --frobnicate", &output), 2);
+  EXPECT_NE(output.find("unknown option \"--frobnicate\""), std::string::npos) << output;
+  EXPECT_NE(output.find("vimbrel --help"), std::string::npos) << output;
+}
+
 TEST(Startup, StoreThatIsNoDatabaseIsKeptAsideAndTheGameStarts) {
   TempDir dir;
   std::filesystem::create_directories(dir / "data");

@@ -23,7 +23,7 @@
 namespace vimbrel::levels {
 namespace {
 
-constexpr const char* kVersion = "vimbrel-levels 1.1";
+constexpr const char* kVersion = "vimbrel-levels " VIMBREL_VERSION;
 
 int fail(const std::string& problem) {
   std::cerr << "vimbrel-levels: " << problem << "\n";

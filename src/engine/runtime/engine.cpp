@@ -61,6 +61,7 @@ bool Engine::start(std::string* error) {
     *error = "no resource folder at " + folders_.resources.string();
     return false;
   }
+  trace_.write("folders", {{"resources", folders_.resources.string()}, {"data", folders_.documents.string()}});
 
   if (options_.headless) {
     // Headless sets its own drivers, so no variable is needed from the caller.

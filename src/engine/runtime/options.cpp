@@ -5,7 +5,9 @@
 namespace engine {
 
 std::string usageText() {
-  return "usage: vimbrel [options]\n"
+  return "Usage: vimbrel [OPTION]...\n"
+         "A physics puzzle game: forecast which stick men a still scene will strike,\n"
+         "and in which order. With no options it starts in a window.\n\n"
          "  --headless            no window and no audio device; frames run as fast as possible\n"
          "  --frames N            stop after N frames\n"
          "  --data-dir DIR        the player's data folder\n"
@@ -16,7 +18,9 @@ std::string usageText() {
          "  --screenshot FILE     at the end of the run, save the frame as PNG\n"
          "  --debug               level editor mode\n"
          "  --platform NAME       desktop, ios or android\n"
-         "  --help                this text\n";
+         "  --help, -h            this text, then stop\n"
+         "  --version             the version, then stop\n\n"
+         "The player's data live in $XDG_DATA_HOME/vimbrel (~/.local/share/vimbrel).\n";
 }
 
 ParsedOptions parseOptions(const std::vector<std::string>& args) {
@@ -39,6 +43,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       o.debug = true;
     } else if (arg == "--help" || arg == "-h") {
       o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
     } else if (arg == "--frames") {
       if (!value(v)) return out;
       long long n = 0;

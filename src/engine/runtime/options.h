@@ -22,6 +22,7 @@ struct Options {
   bool debug = false;
   Platform platform = Platform::Desktop;
   bool help = false;
+  bool version = false;
 };
 
 struct ParsedOptions {

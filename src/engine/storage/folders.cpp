@@ -17,8 +17,14 @@ std::filesystem::path defaultDocumentsFolder() {
 
 std::filesystem::path defaultResourceFolder(const std::filesystem::path& programPath) {
   std::error_code ec;
-  const auto beside = std::filesystem::absolute(programPath, ec).parent_path() / "resources";
-  if (!ec && std::filesystem::is_directory(beside / "assets", ec)) return beside;
+  // Followed to the program itself (/proc/self/exe is a link), so that an
+  // installed, moved or packaged game finds the resources beside it.
+  std::filesystem::path program = std::filesystem::canonical(programPath, ec);
+  if (ec) program = std::filesystem::absolute(programPath, ec);
+  const auto folder = program.parent_path();
+  for (const auto& candidate : {folder / VIMBREL_INSTALLED_RESOURCES, folder / "resources"}) {
+    if (std::filesystem::is_directory(candidate / "assets", ec)) return candidate.lexically_normal();
+  }
   return std::filesystem::path(VIMBREL_SOURCE_RESOURCES);
 }
 
