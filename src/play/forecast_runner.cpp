@@ -178,7 +178,7 @@ Attempt ForecastRunner::play(const nlohmann::json& record, int level, const Fore
   if (!attempt.chosen) return attempt;
 
   long long start = 0;
-  auto since = [&run, &start](long long frame) { return static_cast<double>(frame - start) * engine::kFrameMs; };
+  auto since = [&start](long long frame) { return static_cast<double>(frame - start) * engine::kFrameMs; };
   AddObject::Watch& watch = game.addObject.watch;
   watch.judge = !options.recordOnly;
   watch.struck = [&](int man, bool) { attempt.strikes.push_back({man, since(run.frame())}); };

@@ -29,7 +29,10 @@ constexpr std::array<PushGrant, 6> kPushGrants = {{
 // the six keys, each a boolean.
 std::string faultOf(const nlohmann::json& data) {
   if (!data.is_object()) return "its extra data is no object";
-  for (const auto& [key, value] : data.items()) {
+  for (const auto& item : data.items()) {
+    // Named, not bound: a lambda cannot take a structured binding everywhere (clang 14).
+    const std::string& key = item.key();
+    const nlohmann::json& value = item.value();
     const bool known = std::any_of(kPushGrants.begin(), kPushGrants.end(),
                                    [&key](const PushGrant& g) { return g.key == key; });
     if (!known) return "it carries the unknown key \"" + key + "\"";

@@ -344,8 +344,7 @@ std::optional<Point> Alerts::View::buttonCentre(int index) const {
 }
 
 Alerts::Alerts(Display& display, Input& input, Trace& trace)
-    : display_(display),
-      input_(input),
+    : input_(input),
       trace_(trace),
       view_(std::make_unique<View>(*this, display)) {}
 

@@ -85,7 +85,6 @@ class Alerts final {
   bool press(AlertId id, int buttonIndex);
   void rebuild();
 
-  Display& display_;
   Input& input_;
   Trace& trace_;
   std::vector<Entry> entries_;  // the newest last

@@ -1,5 +1,9 @@
 #include "engine/runtime/engine.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -173,6 +177,24 @@ void Engine::draw() {
   if (window_) window_->draw(physics_);
 }
 
+#ifdef __EMSCRIPTEN__
+// In a web page the browser calls each frame (with the display's refresh);
+// a loop of our own would never give the page back.
+int Engine::run() {
+  emscripten_set_main_loop_arg(
+      [](void* self) {
+        auto& engine = *static_cast<Engine*>(self);
+        const bool over = engine.quit_ || (engine.options_.frames && engine.clock_.frame() >= *engine.options_.frames);
+        if (over || (engine.window_ && !engine.window_->poll(engine.physics_))) {
+          emscripten_cancel_main_loop();
+          return;
+        }
+        engine.runFrame();
+      },
+      this, 0, true);
+  return 0;
+}
+#else
 int Engine::run() {
   const Uint64 frequency = SDL_GetPerformanceFrequency();
   Uint64 deadline = SDL_GetPerformanceCounter();
@@ -201,6 +223,7 @@ int Engine::run() {
   }
   return status;
 }
+#endif
 
 bool Engine::saveScreenshot(const std::filesystem::path& file, std::string* error) {
   services_->keepOnTop();

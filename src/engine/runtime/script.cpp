@@ -1,7 +1,7 @@
 #include "engine/runtime/script.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <fstream>
 #include <optional>
@@ -10,11 +10,21 @@
 namespace engine {
 namespace {
 
-// A time in ms: a plain decimal number (no hex, nan or inf), not negative.
+// A plain decimal number ("12", "-3.5", "2e3"): no hex, nan, inf or spaces.
+// Read with strtod, as not every standard library offers from_chars for
+// floating point (the web build's does not).
+std::optional<double> readDecimal(const std::string& s) {
+  if (s.empty() || s.find_first_not_of("0123456789.eE+-") != std::string::npos) return std::nullopt;
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  if (end != s.c_str() + s.size()) return std::nullopt;
+  return v;
+}
+
+// A time in ms: a plain decimal number, not negative.
 std::optional<double> readTime(const std::string& s) {
-  double v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v) || v < 0) return std::nullopt;
+  const auto v = readDecimal(s);
+  if (!v || !std::isfinite(*v) || *v < 0) return std::nullopt;
   return v;
 }
 
@@ -22,9 +32,10 @@ std::optional<double> readTime(const std::string& s) {
 // so that the verb can read it with std::stof, which throws on values out of
 // a float's range (subnormal ones included).
 bool isNumber(const std::string& s) {
-  float v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  return ec == std::errc() && end == s.data() + s.size() && std::isfinite(v) && (v == 0 || std::isnormal(v));
+  const auto v = readDecimal(s);
+  if (!v) return false;
+  const float f = static_cast<float>(*v);
+  return std::isfinite(f) && (f == 0 || std::isnormal(f));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "engine/storage/files.h"
 
+#include "engine/storage/browser_storage.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -154,6 +156,7 @@ bool writeAtomic(const std::filesystem::path& file, std::string_view data, std::
   }
   temporary.keep();
   syncFolder(folder);
+  keepWritesInBrowser();
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/storage/preference_store.h"
 
+#include "engine/storage/browser_storage.h"
+
 #include <sqlite3.h>
 
 #include <climits>
@@ -188,6 +190,7 @@ bool PreferenceStore::set(std::string_view key, std::string_view value) {
     return false;
   }
   s.trace->write("store", {{"key", std::string(key)}});
+  keepWritesInBrowser();
   return true;
 }
 
