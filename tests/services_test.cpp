@@ -248,7 +248,7 @@ TEST_P(Purchase, CancelledAndFailedPurchasesSaySorryAndChangeNothing) {
 
 TEST_P(Purchase, RemovingTheAdsWritesPurchasedOnlyIntoTheSettingsAdsLabel) {
   auto adsLabel = text("Remove");
-  vimbrel::UltimateInteractions::markAdsLabel(*adsLabel.get());
+  vimbrel::UltimateInteractions::markCounter(*adsLabel.get(), vimbrel::CounterKind::AdsLabel);
   game().ultimateInteractions.addPurchase(kRemoveAds, adsLabel);
   answer("purchase", {"purchased"});
   EXPECT_FALSE(stored().ads.boolean);
