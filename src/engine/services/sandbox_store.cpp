@@ -334,6 +334,7 @@ void SandboxStore::bought(const std::string& productId) {
   const bool charged = !(keptForGood && account_.owns(productId));
   if (keptForGood || provider_ == "google") account_.setOwned(productId, true);
   nlohmann::json transaction = {{"state", "purchased"}, {"productIdentifier", productId}};
+  account_.addUnfinished(transaction);
   nlohmann::json fields = transaction;
   fields["charged"] = charged;
   hub_.answer(kService, "storeTransaction", std::move(fields),
@@ -341,6 +342,9 @@ void SandboxStore::bought(const std::string& productId) {
 }
 
 void SandboxStore::send(nlohmann::json transaction) {
+  // Until the game finishes it, a transaction is kept for the next run.
+  if (transaction.is_object() && transaction.value("state", nlohmann::json()) != "restoreCompleted")
+    account_.addUnfinished(transaction);
   nlohmann::json fields =
       transaction.is_object() ? transaction : nlohmann::json{{"transaction", transaction}};
   hub_.answer(kService, "storeTransaction", std::move(fields),
@@ -348,11 +352,6 @@ void SandboxStore::send(nlohmann::json transaction) {
 }
 
 void SandboxStore::deliver(const nlohmann::json& transaction) {
-  // Until the game finishes it, a transaction is kept for the next run; a
-  // store with nobody listening keeps it too.
-  const bool keep = transaction.is_object() &&
-                    transaction.value("state", nlohmann::json()) != "restoreCompleted";
-  if (keep) account_.addUnfinished(transaction);
   // The store's listener is the one of its latest init when the event arrives.
   if (!active_ || !listener_) return;
   const StoreListener listener = listener_;  // the listener may init the store again
