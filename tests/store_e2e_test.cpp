@@ -4,6 +4,7 @@
 // stored progress record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -324,26 +325,39 @@ TEST_F(StoreRun, RemovedAdsStayRemovedAfterARestart) {
   EXPECT_TRUE(service(third, "store", "purchase").empty());
 }
 
-// A level's winning forecast: the design record's recorded answer, or
-// until the records carry one, the first that the level tool finds.
-std::vector<int> winningForecast(int level, const json& record) {
-  std::vector<int> men;
-  if (record.contains("answer")) return record["answer"]["forecast"].get<std::vector<int>>();
+// A level's winning forecast (its men, 1-based in the design record's
+// "manInt", in choosing order) and when its deciding strike comes: the
+// design record's recorded answer, or until the records carry one, the
+// first winner that the level tool finds.
+struct Answer {
+  std::vector<int> forecast;
+  double decidedMs = 0;
+};
+
+Answer winningAnswer(int level, const json& record) {
+  if (record.contains("answer")) {
+    const json& answer = record["answer"];
+    return {answer.at("forecast").get<std::vector<int>>(), answer.value("decidedMs", 0.0)};
+  }
   TempDir capture;
   const std::string command = std::string(VIMBREL_LEVELS_BINARY) + " solve " +
                               std::to_string(level) + " > " + (capture / "out").string() +
                               " 2>/dev/null";
   EXPECT_EQ(std::system(command.c_str()), 0);
+  // Lines like "  COMPLETE       4767 ms  man 4, man 1, man 3", winners first.
   std::istringstream lines(readFile(capture / "out"));
+  Answer found;
   for (std::string line; std::getline(lines, line);) {
-    if (line.find("COMPLETE") == std::string::npos) continue;
-    std::istringstream words(line.substr(line.find("man")));
+    std::istringstream words(line);
+    std::string result;
+    words >> result >> found.decidedMs;
+    if (result != "COMPLETE") continue;
     for (std::string word; words >> word;) {
-      if (word != "man") men.push_back(std::stoi(word));  // "4," reads as 4
+      if (word != "man" && word != "ms") found.forecast.push_back(std::stoi(word));  // "4," is 4
     }
     break;
   }
-  return men;
+  return found;
 }
 
 TEST_F(StoreRun, Level72IsWonOnIosWithAdsOnByItsRecordedAnswer) {
@@ -351,15 +365,17 @@ TEST_F(StoreRun, Level72IsWonOnIosWithAdsOnByItsRecordedAnswer) {
       json::parse(readFile(std::filesystem::path(VIMBREL_SOURCE_RESOURCES) / "levelDesignFile.json"));
   const vimbrel::LevelInfo info = vimbrel::levelInfo(72);
   const json& record = design.at(vimbrel::levelKey(info.record));
-  const std::vector<int> forecast = winningForecast(72, record);
-  ASSERT_FALSE(forecast.empty());
+  const Answer answer = winningAnswer(72, record);
+  ASSERT_FALSE(answer.forecast.empty());
+  // The men are touched where the design places them, wherever that is.
   Script script;
   script.at(300, "# the level");
-  for (const int man : forecast) {
+  for (const int man : answer.forecast) {
     const json& place = record.at("manInt").at(man - 1);
     script.tap(place.at("xposition").get<float>(), place.at("yposition").get<float>());
   }
-  script.tap(420, info.startButtonY).then("# the outcome", 8000);
+  // The outcome comes 2 s after the deciding strike.
+  script.tap(420, info.startButtonY).then("# the outcome", std::max(answer.decidedMs, 3000.0) + 3000);
   const auto events = run("ios", script, vimbrel::levelSceneName(72));
   EXPECT_TRUE(storedRecord(data()).ads.boolean);
   ASSERT_EQ(service(events, "revmob", "createBanner").size(), 1u);
