@@ -344,7 +344,7 @@ Answer winningAnswer(int level, const json& record) {
                               std::to_string(level) + " > " + (capture / "out").string() +
                               " 2>/dev/null";
   EXPECT_EQ(std::system(command.c_str()), 0);
-  // Lines like "  COMPLETE       4767 ms  man 4, man 1, man 3", winners first.
+  // Lines like "  COMPLETE  4767 ms  man 4, man 1, man 3  (struck: ...)", winners first.
   std::istringstream lines(readFile(capture / "out"));
   Answer found;
   for (std::string line; std::getline(lines, line);) {
@@ -352,7 +352,7 @@ Answer winningAnswer(int level, const json& record) {
     std::string result;
     words >> result >> found.decidedMs;
     if (result != "COMPLETE") continue;
-    for (std::string word; words >> word;) {
+    for (std::string word; words >> word && word[0] != '(';) {
       if (word != "man" && word != "ms") found.forecast.push_back(std::stoi(word));  // "4," is 4
     }
     break;
