@@ -94,6 +94,12 @@ class ServicesTest : public ::testing::Test {
     return table ? *table : vimbrel::SaveTable();
   }
 
+  /// A counter text on the stage, marked with what it counts.
+  engine::Handle<engine::Text> counterText(vimbrel::CounterKind kind, const std::string& s) {
+    auto handle = text(s);
+    vimbrel::UltimateInteractions::markCounter(*handle.get(), kind);
+    return handle;
+  }
   /// A text on the stage, as a screen's counter text or row label would be.
   engine::Handle<engine::Text> text(const std::string& s) {
     return engine()
@@ -172,12 +178,12 @@ class Purchase : public ServicesTest, public ::testing::WithParamInterface<Platf
 
 TEST_P(Purchase, LivesPackIsGrantedSavedShownAndTheLabelComesBack) {
   game().saveTable.lives.number = 3;
-  auto counter = text("3");
+  auto counter = counterText(vimbrel::CounterKind::Lives, "3");
   auto label = text("20 Lives for 2.49");
   game().ultimateInteractions.addPurchase(kLives20, counter, label);
   EXPECT_EQ(label->text(), "Loading..");
-  ASSERT_EQ(service("store", "init").size(), 1u);
-  EXPECT_EQ(service("store", "init")[0]["provider"], GetParam().provider);
+  ASSERT_EQ(service("store", "init").size(), 2u);  // at start-up, and for this request
+  EXPECT_EQ(service("store", "init")[1]["provider"], GetParam().provider);
   ASSERT_EQ(service("store", "purchase").size(), 1u);
   EXPECT_EQ(service("store", "purchase")[0]["productIdentifier"], kLives20);
   frames(3);
@@ -198,67 +204,35 @@ TEST_P(Purchase, LivesPackIsGrantedSavedShownAndTheLabelComesBack) {
   EXPECT_EQ(errors(), 0u);
 }
 
-TEST_P(Purchase, HintsPackWritesTheHintsCountIntoTheCounterText) {
-  auto counter = text("5");
-  game().ultimateInteractions.addPurchase(kHints10, counter, {});
-  answer("purchase", {"purchased"});
-  EXPECT_EQ(stored().hints.number, 15);
-  EXPECT_EQ(stored().lives.number, 5);
-  EXPECT_EQ(counter->text(), "15");
-}
-
 TEST_P(Purchase, GrantKeysOnTheProductOfTheTransaction) {
-  auto counter = text("5");
+  auto counter = counterText(vimbrel::CounterKind::Hints, "5");
   game().ultimateInteractions.addPurchase(kLives5, counter, {});
   answer("purchase", {"purchased", kHints10});
   EXPECT_EQ(stored().lives.number, 5);
   EXPECT_EQ(stored().hints.number, 15);
+  EXPECT_EQ(counter->text(), "15");
   // What is made purchasable again is what was bought.
   ASSERT_EQ(service("store", "consumePurchase").size(), 1u);
   EXPECT_EQ(service("store", "consumePurchase")[0]["productIdentifier"], kHints10);
 }
 
-TEST_P(Purchase, CancelledAndFailedPurchasesSaySorryAndChangeNothing) {
-  struct Case {
-    Words answer;
-    std::string message;
-  };
-  const std::vector<Case> cases = {
-      {{"cancelled"}, "Your purchase has been cancelled, please try again!"},
-      {{"failed", "paymentInvalid", "The card was declined"},
-       "Your purchase has failed, please try again!paymentInvalidThe card was declined"},
-  };
-  for (const Case& c : cases) {
-    auto label = text("5 Lives for 0.79");
-    game().ultimateInteractions.addPurchase(kLives5, game().livesText, label);
-    answer("purchase", c.answer);
-    frames(3);
-    const auto sorry = alerts("Sorry");
-    ASSERT_FALSE(sorry.empty());
-    EXPECT_EQ(sorry.back()["message"], c.message);
-    EXPECT_EQ(sorry.back()["buttons"], json({"OK"}));
-    EXPECT_EQ(label->text(), "5 Lives for 0.79");
-    EXPECT_EQ(stored().lives.number, 5);
-    EXPECT_FALSE(stored().achievement("gainLives"));
-    engine().alerts().pressTop(1);
-  }
-  // One alert a transaction: a consumption that finds nothing to consume says nothing.
-  EXPECT_EQ(alerts("Sorry").size(), cases.size());
-}
-
 TEST_P(Purchase, RemovingTheAdsWritesPurchasedOnlyIntoTheSettingsAdsLabel) {
-  auto adsLabel = text("Remove");
-  vimbrel::UltimateInteractions::markAdsLabel(*adsLabel.get());
+  auto adsLabel = counterText(vimbrel::CounterKind::AdsLabel, "Remove");
   game().ultimateInteractions.addPurchase(kRemoveAds, adsLabel);
   answer("purchase", {"purchased"});
   EXPECT_FALSE(stored().ads.boolean);
   EXPECT_TRUE(stored().achievement("gainLives"));
   EXPECT_EQ(adsLabel->text(), "Purchased");
 
-  auto livesCount = text("5");
-  game().ultimateInteractions.addPurchase(kRemoveAds, livesCount, text("Remove Ads 0.79"));
-  answer("purchase", {"purchased"});
+  auto livesCount = counterText(vimbrel::CounterKind::Lives, "5");
+  auto label = text("Remove Ads 0.79");
+  game().ultimateInteractions.addPurchase(kRemoveAds, livesCount, label);
+  // Google says at once that the account owns it; Apple gives it again.
+  if (GetParam().platform == Platform::Ios) answer("purchase", {"purchased"});
+  frames(2);
   EXPECT_EQ(livesCount->text(), "5");
+  EXPECT_EQ(label->text(), "Remove Ads 0.79");
+  EXPECT_TRUE(alerts("Sorry").empty());
 }
 
 TEST_P(Purchase, ASecondTouchWhileLoadingStillGivesTheRowItsOwnText) {
@@ -266,6 +240,7 @@ TEST_P(Purchase, ASecondTouchWhileLoadingStillGivesTheRowItsOwnText) {
   game().ultimateInteractions.addPurchase("com.qorta.vimbrel.lives10", {}, label);
   game().ultimateInteractions.addPurchase("com.qorta.vimbrel.lives10", {}, label);
   answer("purchase", {"purchased"});
+  frames(2);  // Google's consumption, before it sells the pack again
   answer("purchase", {"purchased"});
   EXPECT_EQ(label->text(), "10 Lives for 1.49");
   EXPECT_EQ(stored().lives.number, 25);
@@ -277,7 +252,6 @@ TEST_P(Purchase, TransactionsThatCannotBeReadAreIgnored) {
       R"({"state": 1, "productIdentifier": "com.qorta.vimbrel.lives5"})",
       R"({"state": "purchased", "productIdentifier": 5})",
       R"({"state": "purchased"})",
-      R"({"state": "purchased", "productIdentifier": "com.qorta.vimbrel.lives5000"})",
       R"({"state": "failed", "errorType": 7, "errorString": "x"})",
       R"(["purchased", "com.qorta.vimbrel.lives5"])",
   };
@@ -304,9 +278,10 @@ TEST_P(Purchase, FieldsTheGameDoesNotReadAreAllowed) {
 
 TEST_P(Purchase, ThePlayerAnswersThroughAnAlertInAWindow) {
   engine().services().setAskPlayer(true);
-  auto counter = text("5");
+  auto counter = counterText(vimbrel::CounterKind::Lives, "5");
   game().ultimateInteractions.addPurchase(kLives5, counter, {});
   ASSERT_TRUE(engine().alerts().showing());
+  EXPECT_EQ(engine().alerts().top()->message, "Buy com.qorta.vimbrel.lives5 for £0.79?");
   EXPECT_EQ(engine().alerts().top()->buttons, Words({"Buy", "Cancel", "Fail"}));
   engine().alerts().pressTop(1);
   EXPECT_EQ(counter->text(), "5");  // the answer comes with the next frame
@@ -314,28 +289,187 @@ TEST_P(Purchase, ThePlayerAnswersThroughAnAlertInAWindow) {
   EXPECT_EQ(counter->text(), "10");
 }
 
+TEST_P(Purchase, WhatAnEarlierRunLeftUnfinishedIsDealtWithAtTheNextStart) {
+  // A pack paid for while the game went down before it could finish the
+  // transaction, and a purchase the game cannot read, which stays open.
+  const testing_support::TempDir data;
+  engine::Options options = on(GetParam().platform);
+  options.dataDir = data / "data";
+  headless_.reset();
+  headless_ = std::make_unique<HeadlessGame>(options);
+  headless_->enter();
+  frames(1);
+  game().ultimateInteractions.addPurchase(kLives5, {}, text("5 Lives for 0.79"));
+  EXPECT_TRUE(engine().services().command("purchase", {"purchased"}));
+  EXPECT_TRUE(engine().services().command("purchase", {R"({"state": "purchased"})"}));
+  headless_.reset();  // before the answers are delivered
+
+  headless_ = std::make_unique<HeadlessGame>(options);
+  headless_->enter();
+  frames(3);
+  EXPECT_EQ(stored().lives.number, 10);
+  std::size_t finished = 0;
+  for (const auto& e : service("store", "finishTransaction")) finished += e["state"] == "purchased";
+  EXPECT_EQ(finished, 1u);
+  EXPECT_EQ(errors(), 1u);  // the unreadable one, said once a start
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, Purchase,
                          ::testing::Values(PlatformCase{Platform::Ios, "apple"},
                                            PlatformCase{Platform::Android, "google"}),
                          [](const auto& p) { return std::string(p.param.provider); });
 
-TEST_F(ServicesTest, RestoreOnIosBringsBackOnlyTheRemovalOfAds) {
-  start(Platform::Ios);
-  auto label = text("Restore Purchases");
-  game().ultimateInteractions.addPurchase("restore", game().livesText, label);
-  EXPECT_EQ(service("store", "restore").size(), 1u);
-  answer("purchase", {"restored", kLives5, kRemoveAds});
-  EXPECT_FALSE(stored().ads.boolean);
-  EXPECT_EQ(stored().lives.number, 5);
-  EXPECT_FALSE(stored().achievement("gainLives"));
-  EXPECT_EQ(label->text(), "Restore Purchases");
-  EXPECT_TRUE(service("store", "consumePurchase").empty());
+// What a request ends with, for each reply of the store, on both phones:
+// the grant, what a counter of each kind shows, the row's label, the alert,
+// what is consumed and finished.
+struct ReplyCase {
+  std::string name;
+  Platform platform;
+  std::string product;              // requested; "restore" for a restore
+  vimbrel::CounterKind counterKind; // of the counter text passed on
+  Words reply;                      // the store's answer; empty: none is needed
+  int lives = 5, hints = 5;
+  bool adsOn = true;
+  std::string counter = "5";        // the counter text afterwards
+  std::string alertTitle;           // empty: no alert
+  std::string alertMessage;
+  Words consumed;
+  int finished = 1;
+};
 
-  // With nothing to restore no event comes, and the row keeps reading "Loading..".
-  game().ultimateInteractions.addPurchase("restore", game().livesText, label);
-  answer("purchase", {"nothing"});
-  frames(10);
-  EXPECT_EQ(label->text(), "Loading..");
+class StoreReply : public ServicesTest, public ::testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(StoreReply, EndsAsItShould) {
+  const ReplyCase& c = GetParam();
+  start(c.platform);
+  auto counter = counterText(c.counterKind, "5");
+  auto label = text("Row label");
+  game().ultimateInteractions.addPurchase(c.product, counter, label);
+  if (!c.reply.empty()) answer("purchase", c.reply);
+  frames(3);  // a consumption's answer
+  const vimbrel::SaveTable record = stored();
+  EXPECT_EQ(record.lives.number, c.lives);
+  EXPECT_EQ(record.hints.number, c.hints);
+  EXPECT_EQ(record.ads.boolean, c.adsOn);
+  EXPECT_EQ(counter->text(), c.counter);
+  EXPECT_EQ(label->text(), "Row label");
+  if (c.alertTitle.empty()) {
+    EXPECT_FALSE(engine().alerts().showing());
+  } else {
+    ASSERT_EQ(alerts(c.alertTitle).size(), 1u);
+    EXPECT_EQ(alerts(c.alertTitle)[0]["message"], c.alertMessage);
+  }
+  Words consumed;
+  for (const auto& e : service("store", "consumePurchase")) consumed.push_back(e["productIdentifier"]);
+  EXPECT_EQ(consumed, c.consumed);
+  std::size_t finished = 0;
+  for (const auto& e : service("store", "finishTransaction")) finished += e.value("state", "") != "consumed";
+  EXPECT_EQ(finished, static_cast<std::size_t>(c.finished));
+}
+
+const char* const kUnknownPurchase =
+    R"({"state": "purchased", "productIdentifier": "com.qorta.vimbrel.lives5000"})";
+const char* const kUnknownMessage =
+    "The store delivered a purchase that this game does not sell (com.qorta.vimbrel.lives5000). "
+    "It has been closed.";
+const char* const kCancelled = "Your purchase has been cancelled, please try again!";
+using vimbrel::CounterKind;
+
+std::vector<ReplyCase> replyCases() {
+  std::vector<ReplyCase> cases;
+  for (const auto& [platform, tag] : {std::pair{Platform::Ios, "Ios"}, {Platform::Android, "Android"}}) {
+    auto add = [&cases, platform, tag](ReplyCase c) {
+      c.platform = platform;
+      c.name += tag;
+      cases.push_back(std::move(c));
+    };
+    add({"LivesPack", platform, kLives20, CounterKind::Lives, {"purchased"}, 25, 5, true, "25", "", "",
+         {kLives20}});
+    add({"HintsPackIntoALivesCounter", platform, kHints10, CounterKind::Lives, {"purchased"}, 5, 15, true,
+         "5", "", "", {kHints10}});
+    add({"HintsPackIntoAHintsCounter", platform, kHints10, CounterKind::Hints, {"purchased"}, 5, 15, true,
+         "15", "", "", {kHints10}});
+    add({"RemoveAdsIsNeverConsumed", platform, kRemoveAds, CounterKind::Lives, {"purchased"}, 5, 5,
+         false, "5", "", "", {}});
+    add({"RestoreBringsBackTheRemovalOfAds", platform, "restore", CounterKind::Lives,
+         {"restored", kRemoveAds}, 5, 5, false, "5", "", "", {}});
+    add({"RestoreOfAPackChangesNothing", platform, "restore", CounterKind::Lives,
+         {"restored", kLives5}, 5, 5, true, "5", "Notice", "There were no purchases to restore.", {}});
+    add({"RestoreWithNothingToRestore", platform, "restore", CounterKind::Lives, {"nothing"}, 5, 5, true,
+         "5", "Notice", "There were no purchases to restore.", {}, 0});
+    add({"UnknownProductIsFinishedAndSaid", platform, kLives5, CounterKind::Lives, {kUnknownPurchase}, 5,
+         5, true, "5", "Notice", kUnknownMessage, {}});
+    add({"Cancelled", platform, kLives5, CounterKind::Lives, {"cancelled"}, 5, 5, true, "5", "Sorry",
+         kCancelled, {}});
+    add({"Failed", platform, kLives5, CounterKind::Lives, {"failed", "paymentInvalid", "Declined"}, 5, 5,
+         true, "5", "Sorry", "Your purchase has failed, please try again!paymentInvalidDeclined", {}});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, StoreReply, ::testing::ValuesIn(replyCases()),
+                         [](const auto& p) { return p.param.name; });
+
+TEST_F(ServicesTest, RemoveAdsOwnedAlreadyIsNeitherChargedNorSoldAgain) {
+  // Google refuses at once and the game takes that as the removal; Apple
+  // gives it again without a charge.
+  for (const Platform platform : {Platform::Ios, Platform::Android}) {
+    start(platform);
+    auto label = text("Remove Ads");
+    game().ultimateInteractions.addPurchase(kRemoveAds, {}, label);
+    answer("purchase", {"purchased"});
+    game().saveTable.ads.boolean = true;  // as a fresh record would have it
+    game().ultimateInteractions.addPurchase(kRemoveAds, {}, label);
+    if (platform == Platform::Ios) answer("purchase", {"purchased"});
+    frames(2);
+    EXPECT_FALSE(stored().ads.boolean);
+    EXPECT_EQ(label->text(), "Remove Ads");
+    EXPECT_TRUE(alerts("Sorry").empty());
+    EXPECT_TRUE(service("store", "consumePurchase").empty());
+    std::vector<bool> charged;
+    for (const auto& e : replies("store", "storeTransaction")) {
+      if (e.contains("charged")) charged.push_back(e["charged"]);
+    }
+    const std::vector<bool> expected =
+        platform == Platform::Ios ? std::vector<bool>{true, false} : std::vector<bool>{true};
+    EXPECT_EQ(charged, expected);
+  }
+}
+
+TEST_F(ServicesTest, RowsShowTheStoresOwnPricesOrNoneWithoutAStore) {
+  struct Case {
+    Platform platform;
+    Words labels;
+  };
+  const std::vector<Case> cases = {
+      {Platform::Ios, {"Remove Ads £0.79", "5 Lives for £0.79", "1000 Lives for £5.99"}},
+      {Platform::Android, {"Remove Ads £0.79", "5 Lives for £0.79", "1000 Lives for £5.99"}},
+      {Platform::Desktop, {"Remove Ads", "5 Lives", "1000 Lives"}},
+  };
+  for (const Case& c : cases) {
+    start(c.platform);
+    engine().scenes().gotoScene("shop");
+    frames(2);
+    for (const std::string& label : c.labels) EXPECT_EQ(texts(label).size(), 1u) << label;
+    EXPECT_EQ(game().ultimateInteractions.priceOf(kLives20),
+              c.platform == Platform::Desktop ? "" : "£2.49");
+  }
+}
+
+TEST_F(ServicesTest, APriceThatComesWhileARowIsLoadingShowsWhenTheRowIsBack) {
+  // Rows built before the store has answered show their names alone.
+  headless_ = std::make_unique<HeadlessGame>(on(Platform::Ios));
+  headless_->enter();
+  engine().scenes().gotoScene("shop");
+  engine().scenes().carryOut();
+  ASSERT_EQ(texts("5 Lives").size(), 1u);
+  engine::Handle<engine::Text> row = texts("5 Lives")[0]->textHandle();
+  game().ultimateInteractions.addPurchase(kLives5, {}, row);
+  frames(2);  // the prices arrive
+  EXPECT_EQ(row->text(), "Loading..");
+  EXPECT_EQ(texts("10 Lives for £1.49").size(), 1u);
+  answer("purchase", {"cancelled"});
+  EXPECT_EQ(row->text(), "5 Lives for £0.79");
 }
 
 TEST_F(ServicesTest, TheSettingsAdsRowReadsPurchasedOnceTheRemovalTakesEffect) {
@@ -355,16 +489,6 @@ TEST_F(ServicesTest, TheSettingsAdsRowReadsPurchasedOnceTheRemovalTakesEffect) {
   EXPECT_EQ(texts("Purchased").size(), 1u);
   tapText("Purchased");
   EXPECT_EQ(service("store", "purchase").size(), 1u);
-}
-
-TEST_F(ServicesTest, RestoreOnAndroidBuysTheRemovalOfAdsAgain) {
-  start(Platform::Android);
-  game().ultimateInteractions.addPurchase("restore", {}, {});
-  ASSERT_EQ(service("store", "purchase").size(), 1u);
-  EXPECT_EQ(service("store", "purchase")[0]["productIdentifier"], kRemoveAds);
-  answer("purchase", {"purchased"});
-  EXPECT_FALSE(stored().ads.boolean);
-  EXPECT_TRUE(service("store", "consumePurchase").empty());
 }
 
 TEST_F(ServicesTest, TheDesktopHasNoStoreAndSaysSo) {
@@ -408,7 +532,7 @@ TEST_F(ServicesTest, InAWindowTheSandboxesAskThePlayer) {
 
 TEST_F(ServicesTest, TheVideoGrantsALifeAtOnceOnlyOnceOneIsDownloaded) {
   start(Platform::Ios);
-  auto counter = text("5");
+  auto counter = counterText(vimbrel::CounterKind::Lives, "5");
   game().ultimateInteractions.addAds("vunglePlay", counter, true, false);
   ASSERT_EQ(alerts("Ad Not Ready!").size(), 1u);
   EXPECT_EQ(alerts("Ad Not Ready!")[0]["message"], "Please check back in a minute!");
@@ -632,13 +756,25 @@ TEST_F(ServicesTest, APushGrantsWhatItsKeysNameEachSavedAtOnce) {
   answer("push", {"livesx1", "livesx5", "hintsx1", "hintsx3"});
   EXPECT_EQ(stored().lives.number, 14);
   EXPECT_EQ(stored().hints.number, 14);
+  // Keys that are not the game's are let be; the known ones still grant.
+  answer("push", {R"({"livesx3": true, "campaign": "spring", "coinsx5": 1})"});
+  EXPECT_EQ(stored().lives.number, 17);
+  EXPECT_EQ(errors(), 0u);
+}
+
+TEST_F(ServicesTest, APushShowsItsLivesInTheLivesDisplayOnScreen) {
+  start(Platform::Ios);
+  engine().scenes().gotoScene("shop");
+  frames(2);
+  answer("push", {"livesx3", "hintsx5"});
+  EXPECT_EQ(game().livesText->text(), "8");
 }
 
 TEST_F(ServicesTest, NotificationsThatCannotBeTrustedGrantNothing) {
   start(Platform::Ios);
   const std::vector<std::string> bad = {R"({"livesx3": "yes"})", R"({"livesx3": 1})",
                                         R"([{"livesx3": true}])", R"("livesx3")",
-                                        R"({"livesx3": true, "coinsx5": true})"};
+                                        R"({"livesx3": true, "hintsx1": "true"})"};
   for (const std::string& data : bad) {
     const std::size_t errorsBefore = errors();
     answer("push", {data});
@@ -677,9 +813,9 @@ class Shop : public ServicesTest {
 TEST_F(Shop, ShowsTheLivesAndTheEightRowsInTheirOrder) {
   ASSERT_TRUE(game().livesText.alive());
   EXPECT_EQ(game().livesText->text(), "5");
-  const Words labels = {"Watch Ad for life",   "Remove Ads 0.79",   "5 Lives for 0.79",
-                        "10 Lives for 1.49",   "20 Lives for 2.49", "100 Lives for 3.99",
-                        "1000 Lives for 5.99", "Restore Purchases"};
+  const Words labels = {"Watch Ad for life",   "Remove Ads £0.79",   "5 Lives for £0.79",
+                        "10 Lives for £1.49",   "20 Lives for £2.49", "100 Lives for £3.99",
+                        "1000 Lives for £5.99", "Restore Purchases"};
   float lastX = -1000;
   for (const std::string& label : labels) {
     const engine::Point at = row(label);
@@ -691,20 +827,20 @@ TEST_F(Shop, ShowsTheLivesAndTheEightRowsInTheirOrder) {
 }
 
 TEST_F(Shop, ABuyFromTheShopShowsTheNewCountInTheHeader) {
-  tap(row("Remove Ads 0.79"));
+  tap(row("Remove Ads £0.79"));
   EXPECT_EQ(texts("Loading..").size(), 1u);
   answer("purchase", {"purchased", kLives20});  // granted as what the store delivers
   EXPECT_EQ(game().livesText->text(), "25");
-  EXPECT_EQ(texts("Remove Ads 0.79").size(), 1u);
+  EXPECT_EQ(texts("Remove Ads £0.79").size(), 1u);
 }
 
 TEST_F(Shop, ADragOfSixUnitsScrollsAndBuysNothingAndOneOfFiveBuys) {
-  const engine::Point removeAds = row("Remove Ads 0.79");
+  const engine::Point removeAds = row("Remove Ads £0.79");
   drag(removeAds, -6);
   EXPECT_TRUE(service("store", "purchase").empty());
-  EXPECT_LT(row("Remove Ads 0.79").x, removeAds.x);
+  EXPECT_LT(row("Remove Ads £0.79").x, removeAds.x);
 
-  const engine::Point now = row("Remove Ads 0.79");
+  const engine::Point now = row("Remove Ads £0.79");
   drag(now, 5);
   EXPECT_EQ(service("store", "purchase").size(), 1u);
 }
@@ -715,7 +851,7 @@ TEST_F(Shop, WhilePausedTheWatchAdAndRestoreRowsIgnoreTouchesAndTheOthersAct) {
   tap(row("Watch Ad for life"));
   EXPECT_TRUE(service("vungle", "showAd").empty());
   EXPECT_TRUE(alerts("Ad Not Ready!").empty());
-  tap(row("Remove Ads 0.79"));
+  tap(row("Remove Ads £0.79"));
   EXPECT_EQ(service("store", "purchase").size(), 1u);
 
   game().addMenu.paused = false;
@@ -786,7 +922,7 @@ TEST_F(InLevelMenu, OpenedFromTheBasketKeepsTheLivesDisplayAboveTheTint) {
 
   // A bought pack shows at once in the level's count.
   dragSlowly(row("Watch Ad for life"), -400);
-  tap(row("5 Lives for 0.79"));
+  tap(row("5 Lives for £0.79"));
   ASSERT_EQ(service("store", "purchase").size(), 1u);
   EXPECT_EQ(service("store", "purchase")[0]["productIdentifier"], kLives5);
   answer("purchase", {"purchased"});
@@ -804,17 +940,25 @@ TEST_F(InLevelMenu, OverTheEndOfLevelMenuTheTintIsNearlyClear) {
   EXPECT_FLOAT_EQ(tint()->alpha(), 0.01f);
 }
 
-TEST_F(InLevelMenu, OpenedFromTheStartButtonItGrantsWithoutACountOnScreen) {
-  vimbrel::openPurchaseMenu(game(), scene());
-  vimbrel::openPurchaseMenu(
-      game(), scene());  // the start button touched again: a second menu over the first
-  frames(1);
-  EXPECT_EQ(images("assets/in-gameMenu/mainBackground.png").size(), 2u);
+TEST_F(InLevelMenu, OpenedFromTheStartButtonItsGrantsShowInTheBasketAtOnce) {
+  game().saveTable.lives.number = 0;
+  game().saveTheTable();
+  engine().scenes().gotoScene(vimbrel::levelSceneName(2));
+  frames(2);
+  ASSERT_EQ(game().livesText->text(), "0");
+  tap({420, 47});  // the start button, with no life left
+  ASSERT_EQ(images("assets/in-gameMenu/mainBackground.png").size(), 1u);
   answer("video", {"cached"});
   tap(row("Watch Ad for life"));
-  EXPECT_EQ(stored().lives.number, 6);
-  EXPECT_EQ(game().livesText->text(), "5");
-  // Each tint closes its own menu.
+  EXPECT_EQ(stored().lives.number, 1);
+  EXPECT_EQ(game().livesText->text(), "1");
+}
+
+TEST_F(InLevelMenu, EachTintClosesItsOwnMenu) {
+  vimbrel::openPurchaseMenu(game(), scene());
+  vimbrel::openPurchaseMenu(game(), scene());  // as the start button opens one over another
+  frames(1);
+  EXPECT_EQ(images("assets/in-gameMenu/mainBackground.png").size(), 2u);
   tap({240, 20});
   EXPECT_EQ(images("assets/in-gameMenu/mainBackground.png").size(), 1u);
   tap({240, 20});

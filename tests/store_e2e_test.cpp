@@ -4,6 +4,7 @@
 // stored progress record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -30,6 +31,10 @@ namespace {
 constexpr float kRowY = 231.5f;
 constexpr float kWatchAdX = 110.5f;
 constexpr float kRemoveAdsX = 308.5f;
+// The restore row once the strip has been dragged to its end.
+constexpr float kRestoreX = 349.5f;
+// The in-level menu's watch-ad row.
+constexpr float kInLevelWatchAdX = 210.4f;
 
 vimbrel::SaveTable storedRecord(const std::filesystem::path& dataDir) {
   engine::Trace trace;
@@ -144,8 +149,9 @@ TEST_P(PurchaseRun, BuyingALivesPackSavesTheCount) {
       .then("# done", 500);
   const auto events = run(GetParam().name, script);
   EXPECT_TRUE(errors(events).empty()) << errors(events)[0].dump();
-  ASSERT_EQ(service(events, "store", "init").size(), 1u);
-  EXPECT_EQ(service(events, "store", "init")[0]["provider"], GetParam().provider);
+  // At start-up, and for the purchase.
+  ASSERT_EQ(service(events, "store", "init").size(), 2u);
+  EXPECT_EQ(service(events, "store", "init")[1]["provider"], GetParam().provider);
   ASSERT_EQ(service(events, "store", "purchase").size(), 1u);
   EXPECT_EQ(service(events, "store", "purchase")[0]["productIdentifier"],
             "com.qorta.vimbrel.lives5");
@@ -206,6 +212,88 @@ TEST_P(PurchaseRun, APushWithLivesx3AndHintsx5AddsAndSavesBoth) {
   EXPECT_EQ(stores, 2u);
 }
 
+TEST_P(PurchaseRun, RemoveAdsBoughtOnceIsRestoredWithoutASecondCharge) {
+  Script buy;
+  buy.at(100, "# the shop").tap(kRemoveAdsX, kRowY).then("purchase purchased", 300);
+  const auto bought = run(GetParam().name, buy);
+  EXPECT_FALSE(storedRecord(data()).ads.boolean);
+
+  // Restarted, and then started afresh as after a reinstall: the account
+  // still owns the removal, and a restore brings it back.
+  Script restore;
+  restore.at(100, "# the shop").drag(450, 20).drag(450, 20).drag(450, 20).tap(kRestoreX, kRowY);
+  restore.then("purchase restored", 300).then("# done", 300);
+  const auto restarted = run(GetParam().name, restore);
+  EXPECT_FALSE(storedRecord(data()).ads.boolean);
+  std::filesystem::remove(data() / "preferences.sqlite3");
+  const auto reinstalled = run(GetParam().name, restore);
+  EXPECT_FALSE(storedRecord(data()).ads.boolean);
+  EXPECT_TRUE(shown(reinstalled, "Notice").empty());  // something was restored
+
+  std::size_t charges = 0;
+  for (const auto* events : {&bought, &restarted, &reinstalled}) {
+    EXPECT_TRUE(service(*events, "store", "consumePurchase").empty());
+    for (const auto& e : ofType(*events, "service"))
+      charges += e.value("reply", "") == "storeTransaction" && e.value("charged", false);
+    EXPECT_TRUE(errors(*events).empty()) << errors(*events)[0].dump();
+  }
+  EXPECT_EQ(charges, 1u);
+  for (const auto* events : {&restarted, &reinstalled}) {
+    EXPECT_EQ(service(*events, "store", "restore").size(), 1u);
+    EXPECT_TRUE(service(*events, "store", "purchase").empty());
+  }
+  const json account = json::parse(readFile(data() / "sandbox-store-account.json"));
+  EXPECT_EQ(account["owned"], json({"com.qorta.vimbrel.removeads"}));
+}
+
+TEST_P(PurchaseRun, APushWithAKeyTheGameDoesNotKnowStillGrants) {
+  Script script;
+  script.at(500, R"(push {"livesx3": true, "campaign": "spring"})").then("# delivered");
+  const auto events = run(GetParam().name, script, "");
+  EXPECT_EQ(storedRecord(data()).lives.number, 8);
+  EXPECT_TRUE(errors(events).empty());
+}
+
+TEST_P(PurchaseRun, APurchaseOfAProductTheGameDoesNotSellIsFinishedAndSaid) {
+  Script script;
+  script.at(100, "# the shop")
+      .tap(kRemoveAdsX, kRowY)
+      .then(R"(purchase {"state": "purchased", "productIdentifier": "com.qorta.vimbrel.gold"})",
+            300)
+      .then("# answered", 300);
+  const auto events = run(GetParam().name, script);
+  const auto notice = shown(events, "Notice");
+  ASSERT_EQ(notice.size(), 1u);
+  EXPECT_NE(notice[0]["message"].get<std::string>().find("com.qorta.vimbrel.gold"),
+            std::string::npos);
+  const auto finished = service(events, "store", "finishTransaction");
+  ASSERT_EQ(finished.size(), 1u);
+  EXPECT_EQ(finished[0]["productIdentifier"], "com.qorta.vimbrel.gold");
+  EXPECT_TRUE(storedRecord(data()).ads.boolean);
+
+  // Finished, it does not come again at the next start.
+  Script again;
+  again.at(500, "# started");
+  const auto next = run(GetParam().name, again);
+  EXPECT_TRUE(shown(next, "Notice").empty());
+  for (const auto& e : service(next, "store"))
+    EXPECT_NE(e.value("reply", ""), "storeTransaction") << e.dump();
+}
+
+TEST_P(PurchaseRun, AVideoFromTheStartButtonsMenuShowsInTheBasketAtOnce) {
+  vimbrel::SaveTable table;
+  table.lives.number = 0;
+  storeRecord(data(), table);
+  Script script;
+  script.at(200, "video cached")
+      .tap(420, 47)                  // the start button, no life left: the menu
+      .tap(kInLevelWatchAdX, kRowY)  // watch an ad
+      .then("video close", 300);
+  const auto events = run(GetParam().name, script, "stages.level1");
+  EXPECT_EQ(service(events, "vungle", "showAd").size(), 1u);
+  EXPECT_EQ(storedRecord(data()).lives.number, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Profiles, PurchaseRun,
                          ::testing::Values(Profile{"ios", "apple"}, Profile{"android", "google"}),
                          [](const auto& p) { return std::string(p.param.name); });
@@ -234,29 +322,79 @@ TEST_F(StoreRun, RemovedAdsStayRemovedAfterARestart) {
   Script settings;
   settings.at(100, "tap 290 250").then("# done", 300);
   const auto third = run("ios", settings, "settings");
-  EXPECT_TRUE(service(third, "store").empty());
+  EXPECT_TRUE(service(third, "store", "purchase").empty());
 }
 
-TEST_F(StoreRun, RestoreOnIosAsksTheStoreToRestore) {
-  Script script;
-  script.at(100, "# the shop").drag(450, 20).drag(450, 20).drag(450, 20).tap(349.5f, kRowY);
-  script.then("purchase restored com.qorta.vimbrel.removeads", 300).then("# done", 300);
-  const auto events = run("ios", script);
-  EXPECT_EQ(service(events, "store", "restore").size(), 1u);
-  EXPECT_TRUE(service(events, "store", "consumePurchase").empty());
-  EXPECT_FALSE(storedRecord(data()).ads.boolean);
+// A level's winning forecast (its men, 1-based in the design record's
+// "manInt", in choosing order) and when its deciding strike comes: the
+// design record's recorded answer, or until the records carry one, the
+// first winner that the level tool finds.
+struct Answer {
+  std::vector<int> forecast;
+  double decidedMs = 0;
+};
+
+Answer winningAnswer(int level, const json& record) {
+  if (record.contains("answer")) {
+    const json& answer = record["answer"];
+    return {answer.at("forecast").get<std::vector<int>>(), answer.value("decidedMs", 0.0)};
+  }
+  TempDir capture;
+  const std::string command = std::string(VIMBREL_LEVELS_BINARY) + " solve " +
+                              std::to_string(level) + " > " + (capture / "out").string() +
+                              " 2>/dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  // Lines like "  COMPLETE  4767 ms  man 4, man 1, man 3  (struck: ...)", winners first.
+  std::istringstream lines(readFile(capture / "out"));
+  Answer found;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string result;
+    words >> result >> found.decidedMs;
+    if (result != "COMPLETE") continue;
+    for (std::string word; words >> word && word[0] != '(';) {
+      if (word != "man" && word != "ms") found.forecast.push_back(std::stoi(word));  // "4," is 4
+    }
+    break;
+  }
+  return found;
 }
 
-TEST_F(StoreRun, RestoreOnAndroidBuysTheRemovalOfAdsAgain) {
+TEST_F(StoreRun, Level72IsWonOnIosWithAdsOnByItsRecordedAnswer) {
+  const json design =
+      json::parse(readFile(std::filesystem::path(VIMBREL_SOURCE_RESOURCES) / "levelDesignFile.json"));
+  const vimbrel::LevelInfo info = vimbrel::levelInfo(72);
+  const json& record = design.at(vimbrel::levelKey(info.record));
+  const Answer answer = winningAnswer(72, record);
+  ASSERT_FALSE(answer.forecast.empty());
+  // The men are touched where the design places them, wherever that is.
   Script script;
-  script.at(100, "# the shop").drag(450, 20).drag(450, 20).drag(450, 20).tap(349.5f, kRowY);
-  script.then("purchase purchased", 300).then("# done", 300);
-  const auto events = run("android", script);
-  ASSERT_EQ(service(events, "store", "purchase").size(), 1u);
-  EXPECT_EQ(service(events, "store", "purchase")[0]["productIdentifier"],
-            "com.qorta.vimbrel.removeads");
-  EXPECT_TRUE(service(events, "store", "consumePurchase").empty());
-  EXPECT_FALSE(storedRecord(data()).ads.boolean);
+  script.at(300, "# the level");
+  for (const int man : answer.forecast) {
+    const json& place = record.at("manInt").at(man - 1);
+    script.tap(place.at("xposition").get<float>(), place.at("yposition").get<float>());
+  }
+  // The outcome comes 2 s after the deciding strike.
+  script.tap(420, info.startButtonY).then("# the outcome", std::max(answer.decidedMs, 3000.0) + 3000);
+  const auto events = run("ios", script, vimbrel::levelSceneName(72));
+  EXPECT_TRUE(storedRecord(data()).ads.boolean);
+  ASSERT_EQ(service(events, "revmob", "createBanner").size(), 1u);
+  EXPECT_EQ(service(events, "revmob", "hideBanner").size(), 1u);
+  ASSERT_EQ(ofType(events, "outcome").size(), 1u);
+  EXPECT_EQ(ofType(events, "outcome")[0]["result"], "COMPLETE");
+}
+
+TEST_F(StoreRun, TheBannerIsHiddenWhileALevelIsPlayedAndShownOnTheMenus) {
+  Script script;
+  script.at(300, "# the level").tap(9, 180).then("tap 48 180", 300).then("# the stage select", 500);
+  const auto events = run("ios", script, vimbrel::levelSceneName(5));
+  std::vector<std::string> calls;
+  for (const auto& e : service(events, "revmob")) {
+    const std::string request = e.value("request", "");
+    if (request == "showBanner" || request == "hideBanner") calls.push_back(request);
+  }
+  // Shown on the loading screen, hidden for the level, shown on the stage select.
+  EXPECT_EQ(calls, std::vector<std::string>({"showBanner", "hideBanner", "showBanner"}));
 }
 
 TEST_F(StoreRun, TheDesktopSaysPurchasesAreNotSupported) {

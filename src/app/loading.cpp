@@ -24,7 +24,7 @@ void startGameCenter(Game& game) {
 
 // The RevMob banner, once its session has started: 360 by 50, centred on the
 // content area, on the bottom edge of the actual screen (margin included).
-// It stays over every scene for the rest of the run.
+// It stays for the rest of the run, over every screen but a level's.
 void startBanner(Game& game) {
   game.engine.services().revmob().startSession(
       revMobAppIds(game.engine.config()), [&game](const nlohmann::json& event) {
@@ -37,7 +37,7 @@ void startBanner(Game& game) {
         place.height = 50;
         engine::RevMob& revmob = game.engine.services().revmob();
         game.banner = revmob.createBanner(place);
-        if (game.banner != engine::kNoAd) revmob.showBanner(game.banner);
+        game.ultimateInteractions.fitBanner();
       });
 }
 
@@ -68,6 +68,7 @@ engine::Group& LoadingScene::newScene() {
     game_.ultimateInteractions.addAds("revmobInt");
   }
   game_.ultimateInteractions.addPushNotifications();
+  game_.ultimateInteractions.connectStore();
   return group;
 }
 

@@ -31,6 +31,7 @@ void registerScenes(Game& game) {
   for (int n = 1; n <= kLevelCount; ++n) {
     scenes.registerScene(levelSceneName(n), [&game, n] { return std::make_unique<LevelScene>(game, n); });
   }
+  scenes.setEnteredListener([&game](const std::string&) { game.ultimateInteractions.fitBanner(); });
 }
 
 }  // namespace vimbrel

@@ -146,6 +146,7 @@ void AddMenu::addLives(engine::Group& group) {
   engine::Text& count =
       display.newText(lives, std::to_string(game_.saveTable.lives.number), 240, 60, kFontName, 12);
   count.setFillColor(kBlack);
+  UltimateInteractions::markCounter(count, CounterKind::Lives);
   game_.livesText = count.textHandle();
   basketImage = basket.handle();
   livesImage = heart.handle();

@@ -95,7 +95,7 @@ void addAdsRow(Game& game, engine::Group& group) {
     return;
   }
   // Marked so that the removal, once it takes effect, writes "Purchased" here.
-  UltimateInteractions::markAdsLabel(state);
+  UltimateInteractions::markCounter(state, CounterKind::AdsLabel);
   engine::Handle<engine::Text> counter = state.textHandle();
   onEnded(track, [&game, counter] { game.ultimateInteractions.addPurchase("com.qorta.vimbrel.removeads", counter); });
 }

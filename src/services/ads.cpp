@@ -83,10 +83,23 @@ void UltimateInteractions::playVideo(const engine::Handle<engine::Text>& counter
   if (reward.hints) table.hints.number += 1;
   if (reward.lives) table.lives.number += 1;
   game_.saveTheTable();
-  engine::Text* counter = counterText.get();
-  if (!counter) return;
-  if (reward.hints) counter->setText(std::to_string(table.hints.number));
-  if (reward.lives) counter->setText(std::to_string(table.lives.number));
+  if (reward.hints) showGrant(CounterKind::Hints, counterText);
+  if (reward.lives) showGrant(CounterKind::Lives, counterText);
+}
+
+void UltimateInteractions::fitBanner() {
+  if (game_.banner == engine::kNoAd) return;
+  const std::string& scene = game_.engine.scenes().currentName();
+  // From entering a level until a menu screen: restarts go through "levelRestart".
+  const bool playing = scene.starts_with("stages.level") || scene == "levelRestart";
+  if (bannerShown_ == !playing) return;
+  bannerShown_ = !playing;
+  engine::RevMob& revmob = game_.engine.services().revmob();
+  if (playing) {
+    revmob.hideBanner(game_.banner);
+  } else {
+    revmob.showBanner(game_.banner);
+  }
 }
 
 void UltimateInteractions::prepareFullscreen() {

@@ -28,4 +28,6 @@ const Product* findProduct(std::string_view id) {
   return nullptr;
 }
 
+std::span<const Product> allProducts() { return kProducts; }
+
 }  // namespace vimbrel

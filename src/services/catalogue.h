@@ -2,6 +2,7 @@
 // "restore" is no product: it asks for the earlier purchases back.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 namespace vimbrel {
@@ -19,5 +20,10 @@ inline constexpr std::string_view kRemoveAds = "com.qorta.vimbrel.removeads";
 
 /// The product with this identifier; nullptr for one the game does not sell.
 const Product* findProduct(std::string_view id);
+/// Every product the game sells.
+std::span<const Product> allProducts();
+/// The packs are used up when granted, so the store must sell them again;
+/// the removal of advertisements is bought once for good.
+inline bool isConsumable(const Product& product) { return product.kind != ProductKind::RemoveAds; }
 
 }  // namespace vimbrel

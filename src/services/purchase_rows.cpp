@@ -20,7 +20,8 @@ enum class Action { WatchAd, Purchase };
 struct Row {
   std::string_view image;
   std::string_view count;  // empty: none
-  std::string_view label;
+  std::string_view label;  // of a product: its name, followed by the store's price once known
+  std::string_view priceJoiner;  // between name and price; empty: the row shows no price
   Action action = Action::Purchase;
   std::string_view product;  // for a purchase
   bool shopOnly = false;
@@ -28,20 +29,21 @@ struct Row {
 };
 
 constexpr std::array<Row, 8> kRows = {{
-    {"assets/PurchaseMenu/watchAd.png", "", "Watch Ad for life", Action::WatchAd, "", false, true},
-    {"assets/PurchaseMenu/noAds.png", "", "Remove Ads 0.79", Action::Purchase,
+    {"assets/PurchaseMenu/watchAd.png", "", "Watch Ad for life", "", Action::WatchAd, "", false,
+     true},
+    {"assets/PurchaseMenu/noAds.png", "", "Remove Ads", " ", Action::Purchase,
      "com.qorta.vimbrel.removeads"},
-    {"assets/PurchaseMenu/purchaseLives.png", "+5", "5 Lives for 0.79", Action::Purchase,
+    {"assets/PurchaseMenu/purchaseLives.png", "+5", "5 Lives", " for ", Action::Purchase,
      "com.qorta.vimbrel.lives5"},
-    {"assets/PurchaseMenu/purchaseLives.png", "+10", "10 Lives for 1.49", Action::Purchase,
+    {"assets/PurchaseMenu/purchaseLives.png", "+10", "10 Lives", " for ", Action::Purchase,
      "com.qorta.vimbrel.lives10"},
-    {"assets/PurchaseMenu/purchaseLives.png", "+20", "20 Lives for 2.49", Action::Purchase,
+    {"assets/PurchaseMenu/purchaseLives.png", "+20", "20 Lives", " for ", Action::Purchase,
      "com.qorta.vimbrel.lives20"},
-    {"assets/PurchaseMenu/purchaseLives.png", "+100", "100 Lives for 3.99", Action::Purchase,
+    {"assets/PurchaseMenu/purchaseLives.png", "+100", "100 Lives", " for ", Action::Purchase,
      "com.qorta.vimbrel.lives100"},
-    {"assets/PurchaseMenu/purchaseLives.png", "+1000", "1000 Lives for 5.99", Action::Purchase,
+    {"assets/PurchaseMenu/purchaseLives.png", "+1000", "1000 Lives", " for ", Action::Purchase,
      "com.qorta.vimbrel.lives1000"},
-    {"assets/PurchaseMenu/restorePurchase.png", "", "Restore Purchases", Action::Purchase,
+    {"assets/PurchaseMenu/restorePurchase.png", "", "Restore Purchases", "", Action::Purchase,
      "restore", true, true},
 }};
 
@@ -96,6 +98,11 @@ void addPurchaseRows(Game& game, const engine::ScrollView& strip,
     image.setPosition(x, y);
     if (!row.count.empty()) addText(display, *content, row.count, x, y);
     engine::Text& label = addText(display, *content, row.label, x, y + kLabelBelowCentre);
+    if (!row.priceJoiner.empty()) {
+      game.ultimateInteractions.addPriceLabel(label.textHandle(), std::string(row.product),
+                                              std::string(row.label),
+                                              std::string(row.priceJoiner));
+    }
 
     std::function<void()> action;
     if (row.action == Action::WatchAd) {

@@ -1,7 +1,7 @@
 // `addPurchase`: a request to the phone's store and the listener that
-// handles its transaction events.
+// handles its transaction events; the start-up connection that deals with
+// what an earlier run left unfinished.
 #include <algorithm>
-#include <any>
 #include <memory>
 #include <optional>
 
@@ -14,13 +14,6 @@ namespace {
 
 constexpr const char* kBusy = "Loading..";
 
-// Marks the settings screen's ads label (its user data is otherwise unused).
-struct AdsLabelMark {};
-
-bool isAdsLabel(const engine::Text& text) {
-  return std::any_cast<AdsLabelMark>(&text.userData()) != nullptr;
-}
-
 // A transaction event, once its fields have been checked.
 struct Transaction {
   std::string state;
@@ -31,7 +24,7 @@ struct Transaction {
 
 // The store's event as a transaction, or why it cannot be one. Fields the
 // game does not read (receipts, dates) may come too; those it reads must
-// have their types, and a purchase must be of a product the game sells.
+// have their types.
 std::optional<Transaction> readTransaction(const nlohmann::json& event, std::string* why) {
   if (!event.is_object() || !event.contains("transaction") || !event["transaction"].is_object()) {
     *why = "without a transaction object";
@@ -58,15 +51,20 @@ std::optional<Transaction> readTransaction(const nlohmann::json& event, std::str
     *why = "\"" + out.state + "\" without a product";
     return std::nullopt;
   }
-  if (out.state == "purchased" && !findProduct(out.productIdentifier)) {
-    *why = "of a product the game does not sell: " + out.productIdentifier;
-    return std::nullopt;
-  }
   return out;
 }
 
+// The store of the platform the game runs on: "apple", "google", or none.
+std::string storeProvider(const engine::Device& device) {
+  const std::string platform = device.platformName();
+  if (platform == "Android") return "google";
+  if (platform == "iPhone OS") return "apple";
+  return {};
+}
+
 // One request: its product, where its grant is shown, its busy label. The
-// store keeps it through the listeners it was given.
+// store keeps it through the listeners it was given. The start-up
+// connection is a request for no product, with nothing on screen.
 class PurchaseRequest final : public std::enable_shared_from_this<PurchaseRequest> {
  public:
   PurchaseRequest(Game& game, std::string productId, engine::Handle<engine::Text> counterText,
@@ -82,22 +80,25 @@ class PurchaseRequest final : public std::enable_shared_from_this<PurchaseReques
         [self = shared_from_this()](const nlohmann::json& event) { self->onEvent(event, false); };
   }
   void giveLabelBack() {
-    if (engine::Text* label = label_.get()) label->setText(labelText_);
+    engine::Text* label = label_.get();
+    if (!label) return;
+    // A row's price may have come from the store while it read "Loading..".
+    label->setText(game_.ultimateInteractions.priceLabelText(label_).value_or(labelText_));
   }
 
  private:
   void onEvent(const nlohmann::json& event, bool consumeReply);
-  void grant(const Transaction& t);
+  void onPurchased(const Transaction& t);
+  void onRestoreCompleted();
   void removeAds();
-  void show(int count) {
-    if (engine::Text* counter = counterText_.get()) counter->setText(std::to_string(count));
-  }
+  void consume(const std::string& productId);
 
   Game& game_;
   std::string productId_;
   engine::Handle<engine::Text> counterText_;
   engine::Handle<engine::Text> label_;
   std::string labelText_;
+  bool restoredSomething_ = false;
 };
 
 void PurchaseRequest::onEvent(const nlohmann::json& event, bool consumeReply) {
@@ -119,47 +120,61 @@ void PurchaseRequest::onEvent(const nlohmann::json& event, bool consumeReply) {
     store.finishTransaction(transaction);
     return;
   }
-  if (productId_ != kRestore && t->state != "consumed") {
-    // So that a pack can be bought again. The product consumed is the one
-    // this transaction bought, which the store may deliver to a later
-    // request's listener.
-    auto self = shared_from_this();
-    store.consumePurchase(t->productIdentifier.empty() ? productId_ : t->productIdentifier,
-                          [self](const nlohmann::json& reply) { self->onEvent(reply, true); });
+  if (t->state == "restoreCompleted") {
+    onRestoreCompleted();
+    return;  // no transaction to finish: the restore itself has ended
   }
+  auto& alerts = game_.engine.alerts();
   if (t->state == "purchased") {
-    grant(*t);
+    onPurchased(*t);
   } else if (t->state == "restored") {
-    if (t->productIdentifier == kRemoveAds) removeAds();
+    if (t->productIdentifier == kRemoveAds) {
+      restoredSomething_ = true;
+      removeAds();
+    }
   } else if (t->state == "cancelled") {
-    game_.engine.alerts().show("Sorry", "Your purchase has been cancelled, please try again!",
-                               {"OK"});
+    alerts.show("Sorry", "Your purchase has been cancelled, please try again!", {"OK"});
     giveLabelBack();
+  } else if (t->state == "failed" && t->errorType == "itemAlreadyOwned" &&
+             t->productIdentifier == kRemoveAds) {
+    // Google sells nothing twice: the account owns the removal already.
+    removeAds();
   } else if (t->state == "failed") {
-    game_.engine.alerts().show(
-        "Sorry", "Your purchase has failed, please try again!" + t->errorType + t->errorString,
-        {"OK"});
+    alerts.show("Sorry",
+                "Your purchase has failed, please try again!" + t->errorType + t->errorString,
+                {"OK"});
     giveLabelBack();
   }
   store.finishTransaction(transaction);
 }
 
-void PurchaseRequest::grant(const Transaction& t) {
-  const Product& product = *findProduct(t.productIdentifier);  // readTransaction checked it
+void PurchaseRequest::onPurchased(const Transaction& t) {
+  // The grant keys on what the store delivered, which may be another
+  // request's product, or one of an earlier run.
+  const Product* product = findProduct(t.productIdentifier);
+  if (!product) {
+    // Finished all the same: left open, the store would deliver it at every start.
+    game_.engine.trace().error("store: a purchase of a product the game does not sell: " +
+                               t.productIdentifier);
+    game_.engine.alerts().show("Notice",
+                               "The store delivered a purchase that this game does not sell (" +
+                                   t.productIdentifier + "). It has been closed.",
+                               {"OK"});
+    giveLabelBack();
+    return;
+  }
   SaveTable& table = game_.saveTable;
-  switch (product.kind) {
+  switch (product->kind) {
     case ProductKind::Lives:
-      table.lives.number += product.count;
+    case ProductKind::Hints: {
+      const bool lives = product->kind == ProductKind::Lives;
+      (lives ? table.lives : table.hints).number += product->count;
       game_.saveTheTable();
-      show(table.lives.number);
+      game_.ultimateInteractions.showGrant(lives ? CounterKind::Lives : CounterKind::Hints,
+                                           counterText_);
       giveLabelBack();
       break;
-    case ProductKind::Hints:
-      table.hints.number += product.count;
-      game_.saveTheTable();
-      show(table.hints.number);
-      giveLabelBack();
-      break;
+    }
     case ProductKind::RemoveAds:
       removeAds();
       break;
@@ -167,21 +182,32 @@ void PurchaseRequest::grant(const Transaction& t) {
   table.achievement("gainLives") = true;
   game_.saveTheTable();
   game_.ultimateInteractions.checkAcheivements();
+  // So that a pack can be bought again; never the removal of advertisements,
+  // which would be lost with it.
+  if (isConsumable(*product)) consume(std::string(product->id));
+}
+
+void PurchaseRequest::onRestoreCompleted() {
+  if (productId_ != kRestore) return;
+  if (!restoredSomething_)
+    game_.engine.alerts().show("Notice", "There were no purchases to restore.", {"OK"});
+  giveLabelBack();
+}
+
+void PurchaseRequest::consume(const std::string& productId) {
+  auto self = shared_from_this();
+  game_.engine.services().store().consumePurchase(
+      productId, [self](const nlohmann::json& reply) { self->onEvent(reply, true); });
 }
 
 void PurchaseRequest::removeAds() {
   game_.saveTable.ads.boolean = false;
   game_.saveTheTable();
-  if (engine::Text* counter = counterText_.get(); counter && isAdsLabel(*counter))
-    counter->setText("Purchased");
+  game_.ultimateInteractions.showGrant(CounterKind::AdsLabel, counterText_);
   giveLabelBack();
 }
 
 }  // namespace
-
-void UltimateInteractions::markAdsLabel(engine::Text& label) {
-  label.userData() = AdsLabelMark{};
-}
 
 std::string UltimateInteractions::ownTextOf(const engine::Handle<engine::Text>& label) {
   std::erase_if(labelTexts_, [](const auto& entry) { return !entry.first.alive(); });
@@ -207,26 +233,35 @@ void UltimateInteractions::addPurchase(const std::string& productId,
   if (engine::Text* busy = label.get()) busy->setText(kBusy);
   auto request = std::make_shared<PurchaseRequest>(game_, productId, std::move(counterText),
                                                    std::move(label), std::move(labelText));
-  const std::string platform = game_.engine.device().platformName();
-  engine::Store& store = game_.engine.services().store();
-  // Every request connects again, with its own listener.
-  if (platform == "Android") {
-    store.init("google", request->listener());
-    // Google's billing has no restore here: buying the remove-ads product
-    // again gives it back.
-    store.purchase(productId == kRestore ? std::string(kRemoveAds) : productId);
-  } else if (platform == "iPhone OS") {
-    store.init("apple", request->listener());
-    if (productId == kRestore) {
-      store.restore();
-    } else {
-      store.purchase(productId);
-    }
-  } else {
+  const std::string provider = storeProvider(game_.engine.device());
+  if (provider.empty()) {
     game_.engine.alerts().show("Notice", "In-app purchases are not supported in the simulator.",
                                {"OK"});
     request->giveLabelBack();
+    return;
   }
+  engine::Store& store = game_.engine.services().store();
+  // Every request connects again, with its own listener.
+  store.init(provider, request->listener());
+  if (productId == kRestore) {
+    // Both stores give back what the account owns; buying the removal again
+    // to restore it would charge a player who owns nothing yet.
+    store.restore();
+  } else {
+    store.purchase(productId);
+  }
+}
+
+void UltimateInteractions::connectStore() {
+  const std::string provider = storeProvider(game_.engine.device());
+  if (provider.empty()) return;
+  auto request = std::make_shared<PurchaseRequest>(game_, "", engine::Handle<engine::Text>(),
+                                                   engine::Handle<engine::Text>(), "");
+  engine::Store& store = game_.engine.services().store();
+  store.init(provider, request->listener());
+  std::vector<std::string> ids;
+  for (const Product& p : allProducts()) ids.emplace_back(p.id);
+  store.loadProducts(ids, [this](const nlohmann::json& event) { onProductList(event); });
 }
 
 }  // namespace vimbrel

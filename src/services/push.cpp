@@ -1,6 +1,5 @@
 // `addPushNotifications` and the handler of every notification: the extra
 // data can grant lives and hints.
-#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -25,18 +24,15 @@ constexpr std::array<PushGrant, 6> kPushGrants = {{
     {"hintsx5", false, 5},
 }};
 
-// Why the extra data cannot be trusted, or empty when it can: an object of
-// the six keys, each a boolean.
+// Why the extra data cannot be trusted, or empty when it can: an object
+// whose keys of the six that grant are booleans. Other keys (a campaign's
+// name, the sender's own) are not the game's and are let be.
 std::string faultOf(const nlohmann::json& data) {
   if (!data.is_object()) return "its extra data is no object";
-  for (const auto& item : data.items()) {
-    // Named, not bound: a lambda cannot take a structured binding everywhere (clang 14).
-    const std::string& key = item.key();
-    const nlohmann::json& value = item.value();
-    const bool known = std::any_of(kPushGrants.begin(), kPushGrants.end(),
-                                   [&key](const PushGrant& g) { return g.key == key; });
-    if (!known) return "it carries the unknown key \"" + key + "\"";
-    if (!value.is_boolean()) return "its key \"" + key + "\" is no boolean";
+  for (const PushGrant& grant : kPushGrants) {
+    const std::string key(grant.key);
+    if (data.contains(key) && !data[key].is_boolean())
+      return "its key \"" + key + "\" is no boolean";
   }
   return {};
 }
@@ -65,6 +61,8 @@ void UltimateInteractions::DidReceiveRemoteNotification(const std::string& /*mes
     if (!additionalData.contains(key) || !additionalData[key].get<bool>()) continue;
     (grant.lives ? game_.saveTable.lives : game_.saveTable.hints).number += grant.count;
     game_.saveTheTable();
+    // A notification can come on any screen: the lives shown there follow.
+    if (grant.lives) showGrant(CounterKind::Lives, {});
   }
 }
 

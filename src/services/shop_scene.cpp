@@ -27,6 +27,7 @@ engine::Group& ShopScene::newScene() {
   engine::Text& lives =
       display.newText(group, std::to_string(game_.saveTable.lives.number), 240, 60, kFontName, 12);
   lives.setFillColor({0, 0, 0, 1});
+  UltimateInteractions::markCounter(lives, CounterKind::Lives);
   game_.livesText = lives.textHandle();
 
   const engine::ScrollView strip = engine::ScrollView::create(

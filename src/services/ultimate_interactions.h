@@ -7,8 +7,10 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,11 @@
 namespace vimbrel {
 
 class Game;
+
+/// What a counter text counts. A grant writes only a count of its own kind
+/// into a counter text; the settings screen's ads label reads "Purchased"
+/// once the advertisements are removed.
+enum class CounterKind { Lives, Hints, AdsLabel };
 
 class UltimateInteractions final {
  public:
@@ -30,9 +37,24 @@ class UltimateInteractions final {
   /// reads "Loading.." until the request's answer gives it its own text back.
   void addPurchase(const std::string& productId, engine::Handle<engine::Text> counterText,
                    engine::Handle<engine::Text> label = {});
-  /// Marks the settings screen's ads label, so a removal of advertisements
-  /// that is given it as counter text writes "Purchased" into it.
-  static void markAdsLabel(engine::Text& label);
+  /// Marks what a counter text counts; an unmarked text receives no count.
+  static void markCounter(engine::Text& text, CounterKind kind);
+  /// After a grant: the new count of `kind` into `counterText` when it counts
+  /// that kind, and the lives into every lives display on screen.
+  void showGrant(CounterKind kind, const engine::Handle<engine::Text>& counterText);
+
+  /// Connects to the phone's store at start-up, so that what an earlier run
+  /// left unfinished is dealt with, and asks it for the products' prices.
+  void connectStore();
+  /// The price of a product as the store formats it ("£0.79"); empty until
+  /// the store has told it, and on a platform without a store.
+  std::string priceOf(std::string_view productId) const;
+  /// A row's label that names its product and, once the store has told it,
+  /// its price: `name` alone, then `name + joiner + price`.
+  void addPriceLabel(engine::Handle<engine::Text> label, std::string productId, std::string name,
+                     std::string joiner);
+  /// The text a price label shows now; nullopt for any other text.
+  std::optional<std::string> priceLabelText(const engine::Handle<engine::Text>& label) const;
 
   /// Starts or shows one kind of advertisement: "vungleInt", "vunglePlay"
   /// (a rewarded video: the reward goes into `counterText`; when both reward
@@ -43,6 +65,10 @@ class UltimateInteractions final {
               std::optional<bool> rewardLives = std::nullopt,
               std::optional<bool> rewardHints = std::nullopt);
 
+  /// Shows the bottom banner, or hides it while a level is played: it would
+  /// cover the floor band of the play field, where men stand.
+  void fitBanner();
+
   /// Reports every earned achievement to Game Center, in the report order;
   /// only on an Apple device after a Game Center login.
   void checkAcheivements();
@@ -51,7 +77,8 @@ class UltimateInteractions final {
   /// Starts the push service with DidReceiveRemoteNotification as its handler.
   void addPushNotifications();
   /// Grants the lives and hints that a notification's extra data names
-  /// (livesx1/x3/x5, hintsx1/x3/x5 set to true), each saved at once.
+  /// (livesx1/x3/x5, hintsx1/x3/x5 set to true), each saved at once and
+  /// shown in the lives display on screen; keys the game does not know are let be.
   void DidReceiveRemoteNotification(const std::string& message,
                                     const nlohmann::json& additionalData, bool isActive);
 
@@ -70,9 +97,18 @@ class UltimateInteractions final {
   void playVideo(const engine::Handle<engine::Text>& counterText);
   void prepareFullscreen();
   void onFacebookEvent(const nlohmann::json& event, int levelNumber, bool askForHelp);
+  void onProductList(const nlohmann::json& event);
+
+  struct PriceLabel {
+    engine::Handle<engine::Text> label;
+    std::string productId, name, joiner;
+  };
 
   Game& game_;
   std::vector<std::pair<engine::Handle<engine::Text>, std::string>> labelTexts_;
+  std::vector<PriceLabel> priceLabels_;
+  std::map<std::string, std::string, std::less<>> prices_;
+  std::optional<bool> bannerShown_;
 };
 
 }  // namespace vimbrel

@@ -85,6 +85,7 @@ void SceneManager::carryOut() {
     group_.reset();
     current_.reset();
   }
+  if (entered_) entered_(name);
   if (then) then();
 }
 

@@ -48,6 +48,11 @@ class SceneManager final {
   /// Leaves the current scene without entering another (end of a run).
   void leave();
 
+  /// Called with the scene's name each time a scene has been entered.
+  void setEnteredListener(std::function<void(const std::string&)> listener) {
+    entered_ = std::move(listener);
+  }
+
   const std::string& currentName() const { return currentName_; }
   Scene* current() const { return current_.get(); }
   Group* currentGroup() const { return group_.get(); }
@@ -57,6 +62,7 @@ class SceneManager final {
   std::map<std::string, SceneFactory> factories_;
   std::optional<std::string> pending_;
   std::function<void()> then_;
+  std::function<void(const std::string&)> entered_;
   std::string currentName_;
   std::unique_ptr<Scene> current_;
   Handle<Group> group_;

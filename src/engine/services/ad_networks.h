@@ -56,6 +56,7 @@ class RevMob {
   /// A banner, not shown yet; kNoAd before a session has started.
   virtual AdId createBanner(const BannerPlace& place) = 0;
   virtual void showBanner(AdId banner) = 0;
+  virtual void hideBanner(AdId banner) = 0;
   /// A full-screen advertisement, which shows itself once loaded unless it is
   /// hidden first; kNoAd before a session has started.
   virtual AdId createFullscreen() = 0;

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -63,10 +64,33 @@ class SandboxHub final {
   std::vector<std::function<void()>> queue_;
 };
 
+// What the sandbox store's account holds, kept in the data folder so that a
+// later run finds it: the products it owns (bought for good, or bought on
+// Google and not consumed yet) and the transactions the game has not
+// finished, which the store delivers again at the first init of a run.
+class SandboxStoreAccount final {
+ public:
+  explicit SandboxStoreAccount(SandboxHub& hub) : hub_(hub) {}
+  bool owns(const std::string& productId) const;
+  std::vector<std::string> owned() const;
+  void setOwned(const std::string& productId, bool owned);
+  void addUnfinished(const nlohmann::json& transaction);
+  /// Forgets the first unfinished transaction of this state and product.
+  void finish(const nlohmann::json& transaction);
+  std::vector<nlohmann::json> unfinished() const;
+
+ private:
+  nlohmann::json read() const;
+  void write(const nlohmann::json& account);
+
+  SandboxHub& hub_;
+};
+
 class SandboxStore final : public Store {
  public:
-  explicit SandboxStore(SandboxHub& hub) : hub_(hub) {}
+  explicit SandboxStore(SandboxHub& hub) : hub_(hub), account_(hub) {}
   void init(const std::string& provider, StoreListener listener) override;
+  void loadProducts(const std::vector<std::string>& productIds, StoreListener listener) override;
   void purchase(const std::string& productId) override;
   void restore() override;
   void consumePurchase(const std::string& productId, StoreListener listener) override;
@@ -82,21 +106,32 @@ class SandboxStore final : public Store {
     std::string productId;
     AlertId alert = kNoAlert;
   };
+  // A product of the store's own list (the sandbox's "sandbox-store.json").
+  struct Product {
+    std::string title;
+    std::string localizedPrice;
+    bool consumable = true;
+  };
   void open(Pending pending);
   void askPlayer(Pending& pending);
   void onPlayerAnswer(std::uint64_t serial, int button);
   Pending take();
+  void bought(const std::string& productId);
   void send(nlohmann::json transaction);
   void sendRestored(const std::vector<std::string>& productIds);
-  std::vector<std::string> account() const;
-  void setOwned(const std::string& productId, bool owned);
+  void deliver(const nlohmann::json& transaction);
+  const Product* product(const std::string& productId);
+  bool consumable(const std::string& productId);
 
   SandboxHub& hub_;
+  SandboxStoreAccount account_;
   std::string provider_;
   bool active_ = false;
+  bool redelivered_ = false;
   StoreListener listener_;
   std::deque<Pending> pending_;
   std::uint64_t nextSerial_ = 1;
+  std::optional<std::map<std::string, Product>> products_;
 };
 
 class SandboxVungle final : public Vungle {
@@ -139,6 +174,7 @@ class SandboxRevMob final : public RevMob {
                     AdListener listener) override;
   AdId createBanner(const BannerPlace& place) override;
   void showBanner(AdId banner) override;
+  void hideBanner(AdId banner) override;
   AdId createFullscreen() override;
   void hideFullscreen(AdId ad) override;
   void showFullscreen(AdId ad) override;

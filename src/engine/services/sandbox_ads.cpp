@@ -166,6 +166,13 @@ void SandboxRevMob::showBanner(AdId banner) {
   if (Group* group = it->second.get()) group->setVisible(true);
 }
 
+void SandboxRevMob::hideBanner(AdId banner) {
+  hub_.request("revmob", "hideBanner", {{"banner", banner}});
+  auto it = banners_.find(banner);
+  if (it == banners_.end()) return;
+  if (Group* group = it->second.get()) group->setVisible(false);
+}
+
 AdId SandboxRevMob::createFullscreen() {
   const AdId id = started_ ? nextId_++ : kNoAd;
   hub_.request("revmob", "createFullscreen", {{"ad", id}});

@@ -1,8 +1,11 @@
 // The sandbox store: the App Store on an iOS profile, Google Play on an
 // Android one, neither on the desktop. Purchases and restores wait for an
-// answer from the player (an alert) or a command; Google's consumption
-// answers by itself. What the sandbox account owns is kept in the data folder,
-// so a restore after a restart finds the purchases of earlier runs.
+// answer from the player (an alert) or a command; product details, Google's
+// consumption and Google's refusal to sell again what the account owns
+// answer by themselves. The products the store sells, with their types and
+// formatted prices, are its list "sandbox-store.json" in the resources.
+// What the sandbox account owns, and the transactions the game has not
+// finished, are kept in the data folder, so a later run finds them.
 #include <algorithm>
 #include <filesystem>
 
@@ -17,6 +20,7 @@ namespace {
 
 constexpr const char* kService = "store";
 constexpr const char* kAccountFile = "sandbox-store-account.json";
+constexpr const char* kProductList = "sandbox-store.json";
 
 std::string joined(const Words& words, std::size_t from) {
   std::string out;
@@ -26,6 +30,93 @@ std::string joined(const Words& words, std::size_t from) {
 
 }  // namespace
 
+
+// The account
+
+nlohmann::json SandboxStoreAccount::read() const {
+  const auto file = hub_.folders.document(kAccountFile);
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return nlohmann::json::object();
+  std::string error;
+  auto stored = files::readJson(file, &error);
+  if (!stored || !stored->is_object()) {
+    hub_.note("the sandbox account could not be read (" + error + "); it owns nothing");
+    return nlohmann::json::object();
+  }
+  return *stored;
+}
+
+void SandboxStoreAccount::write(const nlohmann::json& account) {
+  std::string error;
+  if (!files::writeJson(hub_.folders.document(kAccountFile), account, &error))
+    hub_.note("the sandbox account could not be written: " + error);
+}
+
+std::vector<std::string> SandboxStoreAccount::owned() const {
+  const nlohmann::json account = read();
+  std::vector<std::string> ids;
+  if (account.contains("owned") && account["owned"].is_array()) {
+    for (const auto& id : account["owned"]) {
+      if (id.is_string()) ids.push_back(id.get<std::string>());
+    }
+  }
+  return ids;
+}
+
+bool SandboxStoreAccount::owns(const std::string& productId) const {
+  const auto ids = owned();
+  return std::find(ids.begin(), ids.end(), productId) != ids.end();
+}
+
+void SandboxStoreAccount::setOwned(const std::string& productId, bool owned) {
+  nlohmann::json account = read();
+  auto ids = this->owned();
+  const bool has = std::find(ids.begin(), ids.end(), productId) != ids.end();
+  if (has == owned) return;
+  if (owned) {
+    ids.push_back(productId);
+  } else {
+    std::erase(ids, productId);
+  }
+  account["owned"] = ids;
+  write(account);
+}
+
+std::vector<nlohmann::json> SandboxStoreAccount::unfinished() const {
+  const nlohmann::json account = read();
+  std::vector<nlohmann::json> out;
+  if (account.contains("unfinished") && account["unfinished"].is_array()) {
+    for (const auto& t : account["unfinished"]) out.push_back(t);
+  }
+  return out;
+}
+
+void SandboxStoreAccount::addUnfinished(const nlohmann::json& transaction) {
+  nlohmann::json account = read();
+  if (!account.contains("unfinished") || !account["unfinished"].is_array())
+    account["unfinished"] = nlohmann::json::array();
+  account["unfinished"].push_back(transaction);
+  write(account);
+}
+
+void SandboxStoreAccount::finish(const nlohmann::json& transaction) {
+  nlohmann::json account = read();
+  if (!account.contains("unfinished") || !account["unfinished"].is_array()) return;
+  auto& list = account["unfinished"];
+  auto same = [&transaction](const nlohmann::json& t) {
+    if (!t.is_object() || !transaction.is_object()) return t == transaction;
+    return t.value("state", nlohmann::json()) == transaction.value("state", nlohmann::json()) &&
+           t.value("productIdentifier", nlohmann::json()) ==
+               transaction.value("productIdentifier", nlohmann::json());
+  };
+  const auto it = std::find_if(list.begin(), list.end(), same);
+  if (it == list.end()) return;
+  list.erase(it);
+  write(account);
+}
+
+// The store
+
 void SandboxStore::init(const std::string& provider, StoreListener listener) {
   hub_.request(kService, "init", {{"provider", provider}});
   const bool here = (provider == "apple" && hub_.device.isApple()) ||
@@ -34,11 +125,80 @@ void SandboxStore::init(const std::string& provider, StoreListener listener) {
   provider_ = provider;
   active_ = here;
   listener_ = std::move(listener);
+  if (!here || redelivered_) return;
+  // What the game did not finish in an earlier run comes again, once a run.
+  redelivered_ = true;
+  for (nlohmann::json transaction : account_.unfinished()) {
+    nlohmann::json fields = transaction.is_object() ? transaction : nlohmann::json::object();
+    fields["again"] = true;
+    hub_.answer(kService, "storeTransaction", std::move(fields),
+                [this, transaction = std::move(transaction)] {
+                  if (!active_ || !listener_) return;  // it stays unfinished
+                  const StoreListener current = listener_;
+                  current({{"name", "storeTransaction"}, {"transaction", transaction}});
+                });
+  }
+}
+
+const SandboxStore::Product* SandboxStore::product(const std::string& productId) {
+  if (!products_) {
+    products_.emplace();
+    std::string error;
+    const auto list = files::readJson(hub_.folders.resource(kProductList), &error);
+    if (!list || !list->is_object() || !(*list)["products"].is_array()) {
+      hub_.note("the sandbox store has no product list (" + error +
+                "); it sells anything as a consumable, without a price");
+    } else {
+      for (const auto& p : (*list)["products"]) {
+        if (!p.is_object() || !p.value("productIdentifier", nlohmann::json()).is_string()) continue;
+        (*products_)[p["productIdentifier"].get<std::string>()] = {
+            p.value("title", ""), p.value("localizedPrice", ""),
+            p.value("type", "consumable") != "nonConsumable"};
+      }
+    }
+  }
+  const auto it = products_->find(productId);
+  return it == products_->end() ? nullptr : &it->second;
+}
+
+bool SandboxStore::consumable(const std::string& productId) {
+  const Product* p = product(productId);
+  return !p || p->consumable;
+}
+
+void SandboxStore::loadProducts(const std::vector<std::string>& productIds,
+                                StoreListener listener) {
+  hub_.request(kService, "loadProducts", {{"productIdentifiers", productIds}});
+  if (!active_) return;
+  nlohmann::json products = nlohmann::json::array(), invalid = nlohmann::json::array();
+  for (const auto& id : productIds) {
+    if (const Product* p = product(id)) {
+      products.push_back(
+          {{"productIdentifier", id}, {"title", p->title}, {"localizedPrice", p->localizedPrice}});
+    } else {
+      invalid.push_back(id);
+    }
+  }
+  nlohmann::json event = {
+      {"name", "productList"}, {"products", products}, {"invalidProducts", invalid}};
+  hub_.answer(kService, "productList", {{"products", products}, {"invalidProducts", invalid}},
+              [listener = std::move(listener), event = std::move(event)] {
+                if (listener) listener(event);
+              });
 }
 
 void SandboxStore::purchase(const std::string& productId) {
   hub_.request(kService, "purchase", {{"productIdentifier", productId}});
-  if (active_) open({nextSerial_++, false, productId});
+  if (!active_) return;
+  if (provider_ == "google" && account_.owns(productId)) {
+    // Google sells nothing twice that the account still owns, and says so at once.
+    send({{"state", "failed"},
+          {"productIdentifier", productId},
+          {"errorType", "itemAlreadyOwned"},
+          {"errorString", "Item already owned"}});
+    return;
+  }
+  open({nextSerial_++, false, productId});
 }
 
 void SandboxStore::restore() {
@@ -50,9 +210,8 @@ void SandboxStore::consumePurchase(const std::string& productId, StoreListener l
   hub_.request(kService, "consumePurchase", {{"productIdentifier", productId}});
   if (!active_ || provider_ != "google")
     return;  // the App Store consumes when a purchase is finished
-  const auto owned = account();
-  const bool had = std::find(owned.begin(), owned.end(), productId) != owned.end();
-  if (had) setOwned(productId, false);
+  const bool had = account_.owns(productId);
+  if (had) account_.setOwned(productId, false);
   nlohmann::json transaction =
       had ? nlohmann::json{{"state", "consumed"}, {"productIdentifier", productId}}
           : nlohmann::json{{"state", "failed"},
@@ -75,6 +234,7 @@ void SandboxStore::finishTransaction(const nlohmann::json& transaction) {
     }
   }
   hub_.request(kService, "finishTransaction", std::move(fields));
+  account_.finish(transaction);
 }
 
 void SandboxStore::open(Pending pending) {
@@ -90,7 +250,9 @@ void SandboxStore::askPlayer(Pending& pending) {
     pending.alert = hub_.alerts.show(title, "Restore the purchases of the sandbox account?",
                                      {"Restore", "Nothing"}, answer);
   } else {
-    pending.alert = hub_.alerts.show(title, "Buy " + pending.productId + "?",
+    const Product* p = product(pending.productId);
+    const std::string price = p && !p->localizedPrice.empty() ? " for " + p->localizedPrice : "";
+    pending.alert = hub_.alerts.show(title, "Buy " + pending.productId + price + "?",
                                      {"Buy", "Cancel", "Fail"}, answer);
   }
 }
@@ -102,10 +264,9 @@ void SandboxStore::onPlayerAnswer(std::uint64_t serial, int button) {
   const Pending pending = *it;
   pending_.erase(it);
   if (pending.restore) {
-    if (button == 1) sendRestored(account());
+    sendRestored(button == 1 ? account_.owned() : Words{});
   } else if (button == 1) {
-    setOwned(pending.productId, true);
-    send({{"state", "purchased"}, {"productIdentifier", pending.productId}});
+    bought(pending.productId);
   } else if (button == 2) {
     send({{"state", "cancelled"}, {"productIdentifier", pending.productId}});
   } else {
@@ -148,10 +309,9 @@ bool SandboxStore::command(const Words& args) {
     const std::string product = args.size() > 1 ? args[1] : pending.productId;
     if (product.empty())
       return hub_.refuse("purchase purchased: name the product that a restore bought");
-    setOwned(product, true);
-    send({{"state", "purchased"}, {"productIdentifier", product}});
+    bought(product);
   } else if (what == "restored") {
-    sendRestored(args.size() > 1 ? Words(args.begin() + 1, args.end()) : account());
+    sendRestored(args.size() > 1 ? Words(args.begin() + 1, args.end()) : account_.owned());
   } else if (what == "cancelled") {
     send({{"state", "cancelled"}, {"productIdentifier", pending.productId}});
   } else if (what == "failed") {
@@ -159,57 +319,48 @@ bool SandboxStore::command(const Words& args) {
           {"productIdentifier", pending.productId},
           {"errorType", args.size() > 1 ? args[1] : "unknown"},
           {"errorString", args.size() > 2 ? joined(args, 2) : "Cannot connect to the store"}});
+  } else if (pending.restore) {
+    sendRestored({});  // "nothing": a restore with nothing to restore still completes
   }
-  // "nothing": the request ends without an event, as a restore with nothing to restore does.
+  // "nothing" for a purchase: the request ends without an event.
   return true;
 }
 
+void SandboxStore::bought(const std::string& productId) {
+  // Apple gives a product bought for good again without a charge; Google
+  // has refused that purchase already. A Google product stays owned until
+  // it is consumed; an Apple consumable is used up once bought.
+  const bool keptForGood = !consumable(productId);
+  const bool charged = !(keptForGood && account_.owns(productId));
+  if (keptForGood || provider_ == "google") account_.setOwned(productId, true);
+  nlohmann::json transaction = {{"state", "purchased"}, {"productIdentifier", productId}};
+  account_.addUnfinished(transaction);
+  nlohmann::json fields = transaction;
+  fields["charged"] = charged;
+  hub_.answer(kService, "storeTransaction", std::move(fields),
+              [this, transaction] { deliver(transaction); });
+}
+
 void SandboxStore::send(nlohmann::json transaction) {
+  // Until the game finishes it, a transaction is kept for the next run.
+  if (transaction.is_object() && transaction.value("state", nlohmann::json()) != "restoreCompleted")
+    account_.addUnfinished(transaction);
   nlohmann::json fields =
       transaction.is_object() ? transaction : nlohmann::json{{"transaction", transaction}};
-  // The store's listener is the one of its latest init when the event arrives.
   hub_.answer(kService, "storeTransaction", std::move(fields),
-              [this, transaction = std::move(transaction)] {
-                if (!active_ || !listener_) return;
-                const StoreListener listener = listener_;  // the listener may init the store again
-                listener({{"name", "storeTransaction"}, {"transaction", transaction}});
-              });
+              [this, transaction = std::move(transaction)] { deliver(transaction); });
+}
+
+void SandboxStore::deliver(const nlohmann::json& transaction) {
+  // The store's listener is the one of its latest init when the event arrives.
+  if (!active_ || !listener_) return;
+  const StoreListener listener = listener_;  // the listener may init the store again
+  listener({{"name", "storeTransaction"}, {"transaction", transaction}});
 }
 
 void SandboxStore::sendRestored(const std::vector<std::string>& productIds) {
   for (const auto& id : productIds) send({{"state", "restored"}, {"productIdentifier", id}});
-}
-
-std::vector<std::string> SandboxStore::account() const {
-  std::string error;
-  const auto file = hub_.folders.document(kAccountFile);
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return {};
-  auto stored = files::readJson(file, &error);
-  std::vector<std::string> owned;
-  if (stored && stored->is_object() && (*stored)["owned"].is_array()) {
-    for (const auto& id : (*stored)["owned"]) {
-      if (id.is_string()) owned.push_back(id.get<std::string>());
-    }
-  } else {
-    hub_.note("the sandbox account could not be read (" + error + "); it owns nothing");
-  }
-  return owned;
-}
-
-void SandboxStore::setOwned(const std::string& productId, bool owned) {
-  auto ids = account();
-  const bool has = std::find(ids.begin(), ids.end(), productId) != ids.end();
-  if (has == owned) return;
-  if (owned) {
-    ids.push_back(productId);
-  } else {
-    std::erase(ids, productId);
-  }
-  std::string error;
-  if (!files::writeJson(hub_.folders.document(kAccountFile), {{"owned", ids}}, &error)) {
-    hub_.note("the sandbox account could not be written: " + error);
-  }
+  send({{"state", "restoreCompleted"}});
 }
 
 }  // namespace engine
