@@ -35,7 +35,7 @@ bool isNumber(const std::string& s) {
   const auto v = readDecimal(s);
   if (!v) return false;
   const float f = static_cast<float>(*v);
-  return std::isfinite(f) && (f == 0 || std::isnormal(f));
+  return std::isfinite(f) && (*v == 0 || std::isnormal(f));
 }
 
 }  // namespace
