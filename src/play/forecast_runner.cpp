@@ -88,9 +88,12 @@ struct ForecastRunner::Impl {
       game->saveTable.lives.number = 5;
       game->saveTheTable();
     }
-    // As the game does whenever a level is left: the next one starts in a new world.
+    // As the game does whenever a level is left: the next one starts in a new
+    // world. The change is carried out at once, between frames, so that
+    // nothing of the level left (a blast still sweeping) runs on without a world.
     engine->physics().stop();
     engine->scenes().gotoScene(levelSceneName(level));
+    engine->scenes().carryOut();
     frames(kStartFrames);
     return engine->scenes().currentName() == levelSceneName(level);
   }

@@ -330,6 +330,13 @@ int Workbench::table() {
   for (int n = 1; n <= 72; ++n) all.push_back(n);
   const auto results = measured(all, true);
   if (results.empty()) return 2;
+  std::printf("# The levels\n\nEvery level's measures, made by `vimbrel-levels table > docs/levels.md` (the level\n"
+              "tool plays them through the game): the men it asks for (hidden from the player in stage 4), the\n"
+              "men it shows, its piece kinds, the blind-guess win rate over the forecasts of the asked number\n"
+              "of men, fairness (the share of layouts with one piece nudged by 1 unit in one of 8 directions in\n"
+              "which the recorded answer still wins), the time from start to the deciding strike, and when\n"
+              "everything comes to rest (\"-\": still rolling after 20 s). The contact sheet is\n"
+              "[contact-sheet.png](contact-sheet.png) (`vimbrel-levels sheet docs/contact-sheet.png`).\n\n");
   std::printf("| level | asks | men | piece kinds | win rate | fairness | decides | rests | misses |\n");
   std::printf("|---:|---:|---:|---|---:|---:|---:|---:|---|\n");
   for (const LevelMeasure& m : results) {
