@@ -24,9 +24,12 @@ void ForecastsOnTheBusyLevel(benchmark::State& state) {
   }
   const nlohmann::json* record = designs->recordOf(kBusyLevel);
   const auto men = vimbrel::menOf(*record);
+  // Every forecast of the asked number, ten times over: as many attempts as
+  // a measure of a level with its nudges, so each worker's start counts as it
+  // does there.
   std::vector<vimbrel::levels::Job> jobs;
-  for (const auto& f : vimbrel::forecastsOf(men, 3)) {
-    jobs.push_back({record, kBusyLevel, f, {.untilDecided = true}});
+  for (int round = 0; round < 10; ++round) {
+    for (const auto& f : vimbrel::forecastsOf(men, 3)) jobs.push_back({record, kBusyLevel, f, {.untilDecided = true}});
   }
   const int workers = static_cast<int>(state.range(0));
   vimbrel::levels::Pool pool(VIMBREL_SOURCE_RESOURCES, workers);
