@@ -81,12 +81,13 @@ bool Engine::start(std::string* error) {
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
 
   display_ = std::make_unique<Display>(folders_, trace_);
-  display_->setViewport(kHeadlessWidth, kHeadlessHeight);
+  const PixelSize screen = options_.size.value_or(PixelSize{kHeadlessWidth, kHeadlessHeight});
+  display_->setViewport(screen.width, screen.height);
   input_ = std::make_unique<Input>(*display_, clock_, scopes_);
   alerts_ = std::make_unique<Alerts>(*display_, *input_, trace_);
   services_ = std::make_unique<Services>(*this);
   if (!options_.headless) {
-    window_ = std::make_unique<Window>(*display_, *input_);
+    window_ = std::make_unique<Window>(*display_, *input_, options_.size);
     if (!window_->open(error)) return false;
   }
   audio_ = std::make_unique<Audio>(trace_, clock_, folders_);

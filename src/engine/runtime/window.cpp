@@ -15,7 +15,8 @@ constexpr int kDefaultWidth = 960;
 constexpr int kDefaultHeight = 720;
 }  // namespace
 
-Window::Window(Display& display, Input& input) : display_(display), input_(input) {}
+Window::Window(Display& display, Input& input, std::optional<PixelSize> size)
+    : display_(display), input_(input), size_(size) {}
 
 Window::~Window() {
   painter_.reset();
@@ -25,8 +26,9 @@ Window::~Window() {
 
 bool Window::open(std::string* error) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
-  window_ = SDL_CreateWindow("Vimbrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDefaultWidth,
-                             kDefaultHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  const PixelSize size = size_.value_or(PixelSize{kDefaultWidth, kDefaultHeight});
+  window_ = SDL_CreateWindow("Vimbrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
     return false;

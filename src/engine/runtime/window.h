@@ -3,7 +3,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "engine/runtime/options.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -17,7 +20,8 @@ class Physics;
 
 class Window final {
  public:
-  Window(Display& display, Input& input);
+  /// `size`: the window's first size in pixels; the default when none.
+  Window(Display& display, Input& input, std::optional<PixelSize> size = std::nullopt);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -38,6 +42,7 @@ class Window final {
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<Painter> painter_;
   bool fingerDown_ = false;
+  std::optional<PixelSize> size_;
 };
 
 }  // namespace engine
