@@ -145,7 +145,8 @@ TEST_F(Screens, MainMenuPlaysTheSoundtrackOnlyWithSoundOnAndAnnouncesEveryEntry)
   EXPECT_EQ(count(analytics(), "Accessed Main Menu"), 2u);
   // Built in order: background, frame overlay, title, five men, three buttons.
   EXPECT_EQ(images("assets/mainMenu/man-complete.png").size(), 5u);
-  EXPECT_EQ(texts("VIMBREL").size(), 9u);  // the title and its eight outline copies
+  ASSERT_EQ(texts("VIMBREL").size(), 1u);  // one title, its outline drawn by the font library
+  EXPECT_GT(texts("VIMBREL")[0]->outlineWidth(), 0);
 }
 
 // ------------------------------------------------------------- stage select
@@ -215,7 +216,7 @@ TEST_F(Screens, FreshRecordOpensLevelsOneAndTwoOfStageOneAndTheFirstOfStageTwo) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stage);
     go("stages.stage" + std::to_string(c.stage));
-    EXPECT_EQ(texts("STAGE " + std::to_string(c.stage)).size(), 9u);
+    EXPECT_EQ(texts("STAGE " + std::to_string(c.stage)).size(), 1u);
     auto unlocked = images("assets/stages/level-unlocked.png");
     EXPECT_EQ(unlocked.size(), c.open.size());
     EXPECT_EQ(images("assets/stages/level-locked.png").size(), 18 - c.open.size());
@@ -365,7 +366,7 @@ TEST_F(SettingsScreen, FreshRecordShowsBothSwitchesOffAndOffersToRemoveAdvertise
   }
   EXPECT_EQ(stateText(kAdsY)->text(), "Remove");
   EXPECT_FLOAT_EQ(stateText(kAdsY)->x(), kTrackX);
-  EXPECT_EQ(texts("SETTINGS").size(), 9u);
+  EXPECT_EQ(texts("SETTINGS").size(), 1u);
   EXPECT_EQ(count(analytics(), "Accessed Settings"), 1u);
 }
 

@@ -87,7 +87,7 @@ bool Engine::start(std::string* error) {
   alerts_ = std::make_unique<Alerts>(*display_, *input_, trace_);
   services_ = std::make_unique<Services>(*this);
   if (!options_.headless) {
-    window_ = std::make_unique<Window>(*display_, *input_, options_.size);
+    window_ = std::make_unique<Window>(*display_, *input_, trace_, options_.size, folders_.document("window.json"));
     if (!window_->open(error)) return false;
   }
   audio_ = std::make_unique<Audio>(trace_, clock_, folders_);
