@@ -52,22 +52,22 @@ void AddMenu::endGameMenu(engine::Group& group, const std::string& resultText, b
     };
   };
 
-  onEnded(button("assets/in-gameMenu/restartButton.png", 240, kBottomRow), leaveTo("levelRestart"));
+  onEnded(game_, button("assets/in-gameMenu/restartButton.png", 240, kBottomRow), leaveTo("levelRestart"));
   if (success) awardLevelAchievement(level);
   if (success && level <= 71) {
-    onEnded(button("assets/in-gameMenu/nextLevelButton.png", 310, kBottomRow), leaveTo(levelSceneName(level + 1)));
+    onEnded(game_, button("assets/in-gameMenu/nextLevelButton.png", 310, kBottomRow), leaveTo(levelSceneName(level + 1)));
   } else {
     game_.ultimateInteractions.addAds("showRevmob");
     button("assets/stages/level-locked.png", 310, kBottomRow);
   }
-  onEnded(button("assets/in-gameMenu/shareButton.png", 170, kBottomRow), [&game, level, success] {
+  onEnded(game_, button("assets/in-gameMenu/shareButton.png", 170, kBottomRow), [&game, level, success] {
     game.engine.alerts().show("Share!", "Share with your friends on Twitter or Facebook!", {"Facebook", "Cancel"},
                               [&game, level, success](int pressed) {
                                 if (pressed == 1) game.ultimateInteractions.addSocial(level, !success);
                               });
   });
-  onEnded(button("assets/in-gameMenu/homeButton.png", 205, kTopRow), leaveTo("mainMenu"));
-  onEnded(button("assets/in-gameMenu/stageSelectButton.png", 275, kTopRow), leaveTo("stageSelect"));
+  onEnded(game_, button("assets/in-gameMenu/homeButton.png", 205, kTopRow), leaveTo("mainMenu"));
+  onEnded(game_, button("assets/in-gameMenu/stageSelectButton.png", 275, kTopRow), leaveTo("stageSelect"));
 
   if (level < 55) {
     engine::Group& row = display.newGroup(&group);

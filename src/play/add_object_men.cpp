@@ -82,6 +82,7 @@ void AddObject::addMan(engine::Group& group, double x, double y, double scale, c
   engine::Handle<engine::Group> scene = group.groupHandle();
   entry_ = entry;
   watchUnchosen(group, man, design);
+  game_.hints.watchHold(group, man, index, design);
   // In editor mode the touch goes on to the editing handlers after the choice.
   man.addTouchListener([this, scene, &design](const engine::TouchEvent& e) {
     if (e.phase != engine::TouchPhase::Ended || !e.target) return !game_.debug;
@@ -153,6 +154,7 @@ void AddObject::choose(engine::Group& group, engine::DisplayObject& man, nlohman
   label.setFillColor({0, 0, 0, 1});
   labels->toFront();
 
+  game_.hints.watchHold(group, marker, markerPiece.ID.empty() ? 0 : std::stoi(markerPiece.ID), design);
   marker.addTouchListener([this, scene, &design](const engine::TouchEvent& e) {
     if (e.phase != engine::TouchPhase::Ended || !e.target) return true;
     if (engine::Group* g = scene.get()) unchoose(*g, *e.target, design);
@@ -162,6 +164,7 @@ void AddObject::choose(engine::Group& group, engine::DisplayObject& man, nlohman
   design["selected"] = designInt(design, "selected") + 1;
   game_.addMenu.addMan(group, {designInt(design, "toSelect"), designInt(design, "selected"), std::nullopt});
   piece->taggedForDeathBool = true;
+  game_.guidance.manChosen();
 }
 
 void AddObject::unchoose(engine::Group& group, engine::DisplayObject& marker, nlohmann::json& design) {

@@ -48,7 +48,7 @@ void GameLogic::levelSelect(engine::Group& group, const LevelEntry& entry, float
 
   const int level = entry.number + kLevelsPerStage * (stage - 1);
   Game& game = game_;
-  onEnded(button, [&game, level] {
+  onEnded(game, button, [&game, level] {
     // The tips switch is read at the touch: true means the tutorial is off.
     if (level == 1 && !game.saveTable.tips.boolean) {
       game.engine.scenes().gotoScene("tips");

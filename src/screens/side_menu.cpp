@@ -46,10 +46,10 @@ void openSideMenu(Game& game, const std::string& backScene, std::optional<engine
   auto button = [&](const char* path, float y) -> engine::Image& {
     return placeImage(display, *menu, path, kButtonWidth, kButtonHeight, kColumnX, y);
   };
-  onEnded(button("assets/sideMenu/homeButton.png", kHomeY), leaveTo("mainMenu"));
-  onEnded(button("assets/sideMenu/menuPurchaseButton.png", kShopY), leaveTo("shop"));
+  onEnded(game, button("assets/sideMenu/homeButton.png", kHomeY), leaveTo("mainMenu"));
+  onEnded(game, button("assets/sideMenu/menuPurchaseButton.png", kShopY), leaveTo("shop"));
   engine::Image& back = button("assets/sideMenu/menuBackButton.png", kBackY);
-  onEnded(back, leaveTo(backScene));
+  onEnded(game, back, leaveTo(backScene));
   game.backButton = back.handle();
 
   engine::Image& on = button("assets/sideMenu/soundOn.png", kSoundY);
@@ -58,12 +58,12 @@ void openSideMenu(Game& game, const std::string& backScene, std::optional<engine
   on.setVisible(!soundIsOff);
   off.setVisible(soundIsOff);
   engine::Handle<engine::DisplayObject> onIcon = on.handle(), offIcon = off.handle();
-  onEnded(on, [&game, onIcon, offIcon] {
+  onEnded(game, on, [&game, onIcon, offIcon] {
     setSound(game, true);
     if (auto* o = onIcon.get()) o->setVisible(false);
     if (auto* o = offIcon.get()) o->setVisible(true);
   });
-  onEnded(off, [&game, onIcon, offIcon] {
+  onEnded(game, off, [&game, onIcon, offIcon] {
     setSound(game, false);
     if (auto* o = offIcon.get()) o->setVisible(false);
     if (auto* o = onIcon.get()) o->setVisible(true);
@@ -101,7 +101,7 @@ void menuSideMenu(Game& game, engine::Group& group, const std::string& backScene
   group.insert(menu);
 
   auto isOpen = std::make_shared<bool>(false);
-  onEnded(area, [&game, isOpen, backScene, frameListener] {
+  onEnded(game, area, [&game, isOpen, backScene, frameListener] {
     auto show = [](const engine::Handle<engine::DisplayObject>& arrow, bool visible) {
       if (auto* o = arrow.get()) o->setVisible(visible);
     };
@@ -115,7 +115,7 @@ void menuSideMenu(Game& game, engine::Group& group, const std::string& backScene
       closeSideMenu(game);
     }
     *isOpen = !*isOpen;
-  });
+  }, {game.addMenu.openButton, game.addMenu.closeButton});
 }
 
 }  // namespace vimbrel

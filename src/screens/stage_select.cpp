@@ -18,19 +18,12 @@ constexpr float kFirstButtonX = 120, kButtonSpacing = 230, kButtonY = 210, kButt
 constexpr float kNameY = 150, kCounterY = 270;
 
 // The button keeps a touch until it has moved more than the hand-over
-// distance either way; then the strip scrolls with it and the button does
-// nothing more with it.
+// distance either way; then the strip scrolls with it, the button is let go
+// (its rule hears the cancel) and does nothing more with it.
 void addStageRule(Game& game, engine::DisplayObject& button, const engine::ScrollView& strip, int stage) {
-  const std::string scene = "stages.stage" + std::to_string(stage);
-  button.addTouchListener([&game, strip, scene](const engine::TouchEvent& e) {
-    if (strip.takesOver(e, engine::HandOver::AnyWay)) return true;
-    auto& input = game.engine.input();
-    if (e.phase == engine::TouchPhase::Began) input.setFocus(e.target, e.id);
-    if (e.phase == engine::TouchPhase::Ended) {
-      game.engine.scenes().gotoScene(scene);
-      input.setFocus(nullptr, e.id);
-    }
-    return true;
+  button.addTouchListener([strip](const engine::TouchEvent& e) { return strip.takesOver(e, engine::HandOver::AnyWay); });
+  onEnded(game, button, [&game, scene = "stages.stage" + std::to_string(stage)] {
+    game.engine.scenes().gotoScene(scene);
   });
 }
 
