@@ -42,7 +42,7 @@ engine::Text& Guidance::addLine(engine::Group& scene, const std::string& text) {
   engine::Text& words = display.newText(band, text, 0, 0, kFontName, kLineSize);
   words.setFillColor(kBlack);
   engine::Rect& back = display.newRect(band, 0, 0, words.width() + kBandPadding, kBandHeight);
-  back.setFillColor({kPieceYellow.r, kPieceYellow.g, kPieceYellow.b, 0.9f});
+  back.setFillColor(kPieceYellow);
   back.setStroke(kBlack, 2);
   words.toFront();
   band.toFront();
@@ -71,7 +71,7 @@ void Guidance::nudge(engine::Group& scene) {
     const Piece* piece = pieceOf(*child);
     if (!piece || piece->pID != "man2" || piece->taggedForDeathBool || !child->isVisible()) continue;
     const float size = child->height() * kRingStart;
-    engine::Image& ring = display.newImage(scene, "assets/sideMenu/fadeRing.png", size, size);
+    engine::Image& ring = display.newImage(scene, "assets/nudgeRing.png", size, size);
     ring.setPosition(child->x(), child->y());
     const float grow = kRingEnd / kRingStart;
     engine::Handle<engine::DisplayObject> handle = ring.handle();

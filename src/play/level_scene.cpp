@@ -82,8 +82,9 @@ engine::Group& LevelScene::newScene() {
   }
   game_.addObject.manTouched = false;
   if (design_) addStartButton(group);
-  if (design_ && !game_.debug) game_.guidance.addGuidance(group, info_.scene);
   group.insert(editorLayer);
+  // Above the pieces, which the editor layer's build put on top.
+  if (design_ && !game_.debug) game_.guidance.addGuidance(group, info_.scene);
   return group;
 }
 
