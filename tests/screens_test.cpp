@@ -149,6 +149,72 @@ TEST_F(Screens, MainMenuPlaysTheSoundtrackOnlyWithSoundOnAndAnnouncesEveryEntry)
   EXPECT_GT(texts("VIMBREL")[0]->outlineWidth(), 0);
 }
 
+// ---------------------------------------------------------------- controls
+
+TEST_F(Screens, ControlsShowThePressWhileTheFingerIsOnThemAndActWithTheButtonCue) {
+  struct Case {
+    std::string scene, image;
+    float x, y;
+    std::string leadsTo;
+    bool inStrip = false;  // a finger that moves hands the touch to the strip for good
+  };
+  const std::vector<Case> cases = {
+      {"mainMenu", "assets/mainMenu/playButton.png", 240, 165, "stageSelect"},
+      {"stages.stage1", "assets/stages/level-unlocked.png", 90, 120, "stages.level1"},
+      {"stageSelect", "assets/stageSelect/stageButton.png", 138, 210, "stages.stage1", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    go(c.scene);
+    DisplayObject* button = nullptr;
+    for (DisplayObject* o : images(c.image)) {
+      if (o->hitTest({c.x, c.y})) button = o;
+    }
+    ASSERT_NE(button, nullptr);
+    const float scale = button->xScale(), red = button->fill().r;
+    auto pressed = [&] { return button->xScale() < scale && button->fill().r < red; };
+    auto asBefore = [&] { return button->xScale() == scale && button->fill().r == red; };
+
+    finger(TouchPhase::Began, c.x, c.y);
+    EXPECT_TRUE(pressed());
+    finger(TouchPhase::Moved, c.x, c.y + 80);
+    EXPECT_TRUE(asBefore()) << "the finger slid off";
+    finger(TouchPhase::Moved, c.x, c.y);
+    EXPECT_EQ(pressed(), !c.inStrip) << "and back on";
+    finger(TouchPhase::Moved, c.x, c.y + 80);
+    finger(TouchPhase::Ended, c.x, c.y + 80);
+    EXPECT_TRUE(asBefore());
+    EXPECT_EQ(current(), c.scene) << "a touch that ends off the control does nothing";
+
+    const std::size_t cues = game.events("sound").size();
+    touch(c.x, c.y);
+    game.frames(1);
+    EXPECT_EQ(current(), c.leadsTo);
+    bool cue = false;
+    const auto sounds = game.events("sound");
+    for (std::size_t i = cues; i < sounds.size(); ++i) cue |= sounds[i].value("file", "") == "sounds/startgame.mp3";
+    EXPECT_TRUE(cue) << "the button cue";
+  }
+}
+
+TEST_F(Screens, ALockedLevelShakesWhenTouchedAndComesBackToItsPlace) {
+  go("stages.stage1");
+  DisplayObject* locked = nullptr;
+  for (DisplayObject* o : images("assets/stages/level-locked.png")) {
+    if (o->x() == 210 && o->y() == 120) locked = o;
+  }
+  ASSERT_NE(locked, nullptr);
+  touch(210, 120);
+  float farthest = 0;
+  for (int frame = 0; frame < 30; ++frame) {
+    farthest = std::max(farthest, std::abs(locked->x() - 210));
+    game.frames(1);
+  }
+  EXPECT_GE(farthest, 3.0f);
+  EXPECT_EQ(locked->x(), 210);
+  EXPECT_EQ(current(), "stages.stage1");
+}
+
 // ------------------------------------------------------------- stage select
 
 TEST_F(Screens, StageSelectShowsEachStageWithItsCounter) {
