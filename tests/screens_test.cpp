@@ -693,7 +693,11 @@ TEST_F(SideMenu, TouchAreaOpensAndClosesTheMenuAndItsArrowsShowWhich) {
     EXPECT_TRUE(g().addMenu.paused);
     EXPECT_EQ(g().sideMenuGroup.get(), menu);  // the same group, filled afresh
     EXPECT_EQ(menu->numChildren(), 7u);  // panel, four buttons, the second sound icon, dimmer
-    EXPECT_EQ(menu->parent()->children().back().get(), menu);
+    // On top, but for the arrow that closes it.
+    const auto& siblings = menu->parent()->children();
+    ASSERT_GE(siblings.size(), 2u);
+    EXPECT_EQ(siblings[siblings.size() - 2].get(), menu);
+    EXPECT_EQ(siblings.back().get(), g().addMenu.closeButton.get());
     EXPECT_FALSE(g().addMenu.openButton->isVisible());
     EXPECT_TRUE(g().addMenu.closeButton->isVisible());
     toggle();

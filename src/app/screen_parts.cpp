@@ -25,6 +25,16 @@ engine::Text& addTitle(engine::Display& display, engine::Group& group, const std
   return title;
 }
 
+engine::Image& addMenuDimmer(engine::Display& display, engine::Group& menu) {
+  // Over everything but the column, with no edge of its own to cut through
+  // a title: the column's rounded panel is the only edge.
+  const float w = display.actualContentWidth(), h = display.actualContentHeight();
+  engine::Image& dimmer = display.newImage(menu, "assets/sideMenu/pauseMenuDim.png", w, h);
+  dimmer.setPosition(display.screenOriginX() + w / 2, display.screenOriginY() + h / 2);
+  dimmer.setAlpha(0.8f);
+  return dimmer;
+}
+
 engine::Group& newTitledScreen(engine::Display& display, const std::string& title, float titleSize) {
   engine::Group& group = display.newGroup();
   display.setBackgroundColor(kSceneBackground);

@@ -50,6 +50,7 @@ void AddMenu::openPauseMenu() {
   paused = true;
   // A narrow column beside the arrow, the play field dimmed to its right.
   constexpr float kColumnX = 18 + 60.75f / 2;
+  addMenuDimmer(display, *menu);
   placeImage(display, *menu, "assets/sideMenu/background.png", 60.75f, 265, kColumnX, kMidHeight);
   engine::Image& home = placeImage(display, *menu, "assets/sideMenu/homeButton.png", 55, 48.5f, kColumnX, 100);
   onEnded(game_, home, [this] { leaveLevel("mainMenu"); });
@@ -57,11 +58,9 @@ void AddMenu::openPauseMenu() {
       placeImage(display, *menu, "assets/sideMenu/stageSelectButton.png", 55, 48.5f, kColumnX, kMidHeight);
   onEnded(game_, stages, [this] { leaveLevel("stageSelect"); });
   addSoundButtons(*menu, kColumnX, 260);
-  engine::Image& dimmer = placeImage(display, *menu, "assets/sideMenu/pauseMenuDim.png", 470, 360, 0, kMidHeight);
-  dimmer.setAnchor(0, 0.5f);
-  dimmer.setX(18 + 60.75f);
-  dimmer.setAlpha(0.8f);
   menu->toFront();
+  // The arrow that closes the menu stays seen above the dim.
+  if (auto* close = closeButton.get()) close->toFront();
 }
 
 void AddMenu::addSoundButtons(engine::Group& into, float x, float y) {

@@ -124,7 +124,8 @@ void AddMenu::showLivesBeside(engine::Group& group, bool lifeTaken) {
   loss.setVisible(false);
   placeImage(display, loss, "assets/sideMenu/menuHeart.png", 15.2f, 13.53f, 0, 0);
   engine::Text& minus = display.newText(loss, "-1", 16, 0, kFontName, 14);
-  minus.setFillColor(kBlack);
+  minus.setFillColor(kTitleColor);  // yellow on the dark tint
+  minus.setOutline(kBlack, 1.5f);
   lossGroup = loss.groupHandle();
   Game& game = game_;
   game_.engine.timers().after(kLossDelayMs, [&game, handle = lossGroup] {

@@ -13,6 +13,7 @@ float f(double v) { return static_cast<float>(v); }
 constexpr double kHitEffectMs = 100;
 constexpr double kOutcomeMs = 2000;
 constexpr int kParticles = 20;
+constexpr float kSmallLabelSize = 14, kSmallLabelAboveHead = 10;
 constexpr float kParticleDensity = 0.1f;
 
 // Torso, head and legs, from the man's centre; the same for both sizes.
@@ -149,9 +150,14 @@ void AddObject::choose(engine::Group& group, engine::DisplayObject& man, nlohman
     if (g && m) chosenStruck(*g, *m, design);
   });
 
-  engine::Text& label = display.newText(*labels, std::to_string(game_.numberInt), man.x() + 0.5f, man.y() - 5,
-                                        kFontName, isSmall(man) ? 10.0f : 20.0f);
+  // A small man's number would be too small to read on him and cross his
+  // outline: it stands over his head, larger, outlined in the pieces' yellow.
+  const bool small = isSmall(man);
+  const float labelY = small ? man.y() - man.height() / 2 - kSmallLabelAboveHead : man.y() - 5;
+  engine::Text& label = display.newText(*labels, std::to_string(game_.numberInt), man.x() + 0.5f, labelY, kFontName,
+                                        small ? kSmallLabelSize : 20.0f);
   label.setFillColor({0, 0, 0, 1});
+  if (small) label.setOutline(kPieceYellow, 2);
   labels->toFront();
 
   game_.hints.watchHold(group, marker, markerPiece.ID.empty() ? 0 : std::stoi(markerPiece.ID), design);

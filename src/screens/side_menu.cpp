@@ -4,6 +4,7 @@
 
 #include "app/game.h"
 #include "app/screen_buttons.h"
+#include "app/screen_parts.h"
 
 namespace vimbrel {
 namespace {
@@ -36,6 +37,7 @@ void openSideMenu(Game& game, const std::string& backScene, std::optional<engine
   auto& display = game.engine.display();
   game.addMenu.paused = true;
 
+  addMenuDimmer(display, *menu);
   placeImage(display, *menu, "assets/sideMenu/background.png", kPanelWidth, kPanelHeight, kColumnX, kMidHeight);
   auto leaveTo = [&game, frameListener](std::string scene) {
     return [&game, frameListener, scene] {
@@ -68,13 +70,9 @@ void openSideMenu(Game& game, const std::string& backScene, std::optional<engine
     if (auto* o = offIcon.get()) o->setVisible(false);
     if (auto* o = onIcon.get()) o->setVisible(true);
   });
-
-  // Over the buttons, but without a listener: touches go through to them.
-  engine::Image& dimmer = placeImage(display, *menu, "assets/sideMenu/pauseMenuDim.png", 470, 360, 0, kMidHeight);
-  dimmer.setAnchor(0, 0.5f);
-  dimmer.setX(kPanelLeft + kPanelWidth);
-  dimmer.setAlpha(0.8f);
   menu->toFront();
+  // The arrow that closes the menu stays seen above the dim.
+  if (auto* close = game.addMenu.closeButton.get()) close->toFront();
 }
 
 void closeSideMenu(Game& game) {
