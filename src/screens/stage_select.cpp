@@ -27,6 +27,13 @@ void addStageRule(Game& game, engine::DisplayObject& button, const engine::Scrol
   });
 }
 
+// Each stage's button shows a scene of its own: stage 1 the ball on the ramp,
+// stage 2 the spring pad, stage 3 the wrecking ball, stage 4 the barrel.
+std::string stageButtonImage(int stage) {
+  return stage == 1 ? "assets/stageSelect/stageButton.png"
+                    : "assets/stageSelect/stageButton" + std::to_string(stage) + ".png";
+}
+
 }  // namespace
 
 StageSelectScene::StageSelectScene(Game& game) : game_(game) {
@@ -45,8 +52,8 @@ engine::Group& StageSelectScene::newScene() {
   engine::Group& content = *strip.content();
   for (int stage = 1; stage <= kStageCount; ++stage) {
     const float x = kFirstButtonX + kButtonSpacing * static_cast<float>(stage - 1);
-    engine::Image& button =
-        placeImage(display, content, "assets/stageSelect/stageButton.png", kButtonSize, kButtonSize, x, kButtonY);
+    engine::Image& button = placeImage(display, content, stageButtonImage(stage).c_str(), kButtonSize, kButtonSize, x,
+                                       kButtonY);
     blackText(display, content, "STAGE " + std::to_string(stage), x, kNameY, 20);
     blackText(display, content, std::to_string(game_.saveTable.stageUnlocked(stage)) + "/18", x, kCounterY, 20);
     addStageRule(game_, button, strip, stage);
