@@ -96,11 +96,12 @@ void Window::rememberWindowed() {
 void Window::toggleFullscreen() {
   if (!fullscreen_) {
     rememberWindowed();
-    // Without a window manager the desktop-sized window keeps its old corner
-    // and runs off the screen: put it on the screen's corner first.
+    // Without a window manager nobody makes the window as large as the
+    // screen, or puts it on the screen's corner: it asks for both itself.
     SDL_Rect bounds;
     if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &bounds) == 0) {
       SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+      SDL_SetWindowSize(window_, bounds.w, bounds.h);
     }
     SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     fullscreen_ = true;
