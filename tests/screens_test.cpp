@@ -228,7 +228,11 @@ TEST_F(Screens, StageSelectShowsEachStageWithItsCounter) {
   EXPECT_EQ(texts("1/18").size(), 3u);
   ASSERT_EQ(texts("7/18").size(), 1u);
   EXPECT_FLOAT_EQ(texts("7/18")[0]->x(), 580);  // under the third button, in the strip's frame
-  EXPECT_EQ(images("assets/stageSelect/stageButton.png").size(), 4u);
+  // Each stage's button shows a picture of its own.
+  for (const char* picture : {"assets/stageSelect/stageButton.png", "assets/stageSelect/stageButton2.png",
+                              "assets/stageSelect/stageButton3.png", "assets/stageSelect/stageButton4.png"}) {
+    EXPECT_EQ(images(picture).size(), 1u) << picture;
+  }
 }
 
 TEST_F(Screens, StageButtonOpensOnATapAndScrollsTheStripOnceMovedMoreThanFiveUnits) {
