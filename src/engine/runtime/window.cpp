@@ -209,7 +209,6 @@ void Window::draw(const Physics& physics) {
   if (physics.debugDraw()) drawPhysicsOutlines(physics);
   SDL_RenderPresent(renderer_);
   shown_ = physics.debugDraw() ? std::nullopt : std::optional<std::uint64_t>(signature);
-  ++framesDrawn_;
 }
 
 }  // namespace engine

@@ -41,8 +41,6 @@ class Window final {
   /// The frame, with the physics shapes outlined over it when asked for;
   /// nothing when the picture is the one already shown.
   void draw(const Physics& physics);
-  /// Frames actually drawn so far (for the idle figures and tests).
-  std::uint64_t framesDrawn() const { return framesDrawn_; }
 
  private:
   void updateViewport();
@@ -64,7 +62,6 @@ class Window final {
   bool fullscreen_ = false;
   // What the screen shows now; a frame with the same signature is not drawn.
   std::optional<std::uint64_t> shown_;
-  std::uint64_t framesDrawn_ = 0;
 };
 
 }  // namespace engine
