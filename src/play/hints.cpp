@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/game.h"
+#include "play/piece.h"
 
 namespace vimbrel {
 namespace {
@@ -13,7 +14,20 @@ constexpr double kHoldMs = 1000;
 constexpr float kHoldSlop = 10;
 // The tag: yellow words on a dark band over the man's head, kept inside the field.
 constexpr float kTagSize = 13, kTagHeight = 22, kTagPadding = 12, kTagAboveHead = 16;
-constexpr float kFieldLeft = 18.5f, kFieldRight = 461.5f, kFieldTop = 77.5f;
+constexpr float kTagBeside = 6;
+constexpr float kFieldLeft = 18.5f, kFieldRight = 461.5f, kFieldTop = 77.5f, kFieldBottom = 339.5f;
+
+// Whether a tag of this width centred at x, y would lie over a man other than `man`.
+bool coversAnotherMan(const engine::Group& scene, const engine::DisplayObject& man, float x, float y, float width) {
+  for (const auto& child : scene.children()) {
+    const Piece* piece = pieceOf(*child);
+    if (child.get() == &man || !piece || piece->pID != "man2" || !child->isVisible()) continue;
+    const bool apartX = std::abs(child->x() - x) * 2 >= child->width() + width;
+    const bool apartY = std::abs(child->y() - y) * 2 >= child->height() + kTagHeight;
+    if (!apartX && !apartY) return true;
+  }
+  return false;
+}
 
 int manCount(const nlohmann::json& design) {
   const auto it = design.find("manInt");
@@ -140,11 +154,24 @@ void Hints::showTag(engine::Group& scene, const engine::DisplayObject& man, int 
   engine::Rect& band = display.newRect(tag, 0, 0, width, kTagHeight);
   band.setFillColor({0, 0, 0, 0.85f});
   words.toFront();
-  // Over his head; under his feet when his head is near the ceiling.
-  float y = man.y() - man.height() / 2 - kTagAboveHead;
-  if (y - kTagHeight / 2 < kFieldTop) y = man.y() + man.height() / 2 + kTagAboveHead;
-  const float x = std::clamp(man.x(), kFieldLeft + width / 2, kFieldRight - width / 2);
-  tag.setPosition(x, y);
+  // Over his head, else beside him, else under his feet: the first place
+  // inside the field that covers no other man; over his head when none is free.
+  const float middleX = std::clamp(man.x(), kFieldLeft + width / 2, kFieldRight - width / 2);
+  const float side = man.width() / 2 + width / 2 + kTagBeside;
+  const engine::Point places[] = {{middleX, man.y() - man.height() / 2 - kTagAboveHead},
+                                  {man.x() - side, man.y()},
+                                  {man.x() + side, man.y()},
+                                  {middleX, man.y() + man.height() / 2 + kTagAboveHead}};
+  engine::Point at = places[0];
+  for (const engine::Point& p : places) {
+    const bool inField = p.x - width / 2 >= kFieldLeft && p.x + width / 2 <= kFieldRight &&
+                         p.y - kTagHeight / 2 >= kFieldTop && p.y + kTagHeight / 2 <= kFieldBottom;
+    if (inField && !coversAnotherMan(scene, man, p.x, p.y, width)) {
+      at = p;
+      break;
+    }
+  }
+  tag.setPosition(at.x, at.y);
   tag.toFront();
   shown[manIndex] = words.textHandle();
 }
