@@ -4,6 +4,7 @@
 // start do.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,20 @@ TEST_F(Hints, NoAnswerOrNoHintLeftCostsNothing) {
   const engine::Group* menu = game.game().menuGroup.get();
   ASSERT_NE(menu, nullptr) << "the purchase menu is offered";
   EXPECT_GT(menu->numChildren(), 0u);
+}
+
+TEST_F(Hints, TheTagCoversNoOtherManWhenItCanHelpIt) {
+  // A man standing just over another's head: the lower man's tag goes beside him.
+  nlohmann::json record = level_play::designRecord({ManAt{240}, ManAt{240, 245}}, {});
+  record["answer"] = {{"forecast", {1}}};
+  build(4, record);
+  hold(0);
+  const auto& shown = game.game().hints.shown;
+  ASSERT_TRUE(shown.contains(1));
+  const engine::DisplayObject* tag = shown.at(1).get()->parent();
+  ASSERT_NE(tag, nullptr);
+  EXPECT_EQ(tag->y(), men_[0]->y()) << "beside him, at his middle";
+  EXPECT_GT(std::abs(tag->x() - men_[0]->x()), men_[0]->width() / 2);
 }
 
 TEST_F(Hints, AfterTheStartAHoldShowsNothing) {
