@@ -87,7 +87,13 @@ bool Engine::start(std::string* error) {
   alerts_ = std::make_unique<Alerts>(*display_, *input_, trace_);
   services_ = std::make_unique<Services>(*this);
   if (!options_.headless) {
-    window_ = std::make_unique<Window>(*display_, *input_, trace_, options_.size, folders_.document("window.json"));
+#ifdef __EMSCRIPTEN__
+    // In a web page the page sizes and places the canvas: nothing to keep.
+    const std::filesystem::path placement;
+#else
+    const std::filesystem::path placement = folders_.document("window.json");
+#endif
+    window_ = std::make_unique<Window>(*display_, *input_, trace_, options_.size, placement);
     if (!window_->open(error)) return false;
   }
   audio_ = std::make_unique<Audio>(trace_, clock_, folders_);
