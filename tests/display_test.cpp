@@ -2,14 +2,17 @@
 // point hits, what removing, moving and clearing do to handles, order and
 // listeners, the letterbox metrics and the image variants by scale.
 #include "engine/display/display.h"
+#include "engine/display/frame_signature.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/runtime/trace.h"
 #include "engine/storage/folders.h"
@@ -291,6 +294,52 @@ TEST_F(DisplayTest, MissingImageIsOneDiagnosticAndStillAnObject) {
   const auto errors = trace.eventsOfType("error");
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].value("message", "").find("assets/none.png"), std::string::npos);
+}
+
+// The window draws only when the signature changes: it must change with
+// everything that shows, and with nothing that does not.
+TEST_F(DisplayTest, FrameSignatureChangesWithWhatShowsOnly) {
+  engine::Group& scene = display.newGroup();
+  engine::Rect& box = display.newRect(scene, 100, 100, 20, 20);
+  engine::Text& label = display.newText(scene, "3", 200, 100, "Arial-BoldMT", 20);
+  engine::Image& unseen = display.newImage(scene, "assets/a.png", 10, 10);
+  unseen.setAlpha(0.01f);
+  engine::Rect& hidden = display.newRect(scene, 300, 100, 20, 20);
+  hidden.setVisible(false);
+  const auto before = engine::frameSignature(display);
+  EXPECT_EQ(engine::frameSignature(display), before);
+
+  unseen.setPosition(50, 50);
+  hidden.setPosition(10, 10);
+  hidden.setFillColor({1, 0, 0, 1});
+  EXPECT_EQ(engine::frameSignature(display), before) << "changes nobody sees";
+
+  struct Change {
+    const char* what;
+    std::function<void()> make, undo;
+  };
+  const std::vector<Change> changes = {
+      {"move", [&] { box.setX(101); }, [&] { box.setX(100); }},
+      {"turn", [&] { box.setRotation(5); }, [&] { box.setRotation(0); }},
+      {"fade", [&] { box.setAlpha(0.5f); }, [&] { box.setAlpha(1); }},
+      {"colour", [&] { box.setFillColor({0, 0, 0, 1}); }, [&] { box.setFillColor({1, 1, 1, 1}); }},
+      {"stroke", [&] { box.setStroke({0, 0, 0, 1}, 2); }, [&] { box.setStroke({0, 0, 0, 1}, 0); }},
+      {"text", [&] { label.setText("4"); }, [&] { label.setText("3"); }},
+      {"outline", [&] { label.setOutline({0, 0, 0, 1}, 1); }, [&] { label.setOutline({0, 0, 0, 1}, 0); }},
+      {"image", [&] { unseen.setAlpha(1); }, [&] { unseen.setAlpha(0.01f); }},
+      {"shown", [&] { hidden.setVisible(true); }, [&] { hidden.setVisible(false); }},
+      {"viewport", [&] { display.setViewport(960, 720); }, [&] { display.setViewport(480, 360); }},
+      {"background", [&] { display.setBackgroundColor({0, 0, 1, 1}); },
+       [&] { display.setBackgroundColor({0, 0, 0, 1}); }},
+  };
+  for (const Change& c : changes) {
+    const auto start = engine::frameSignature(display);
+    c.make();
+    EXPECT_NE(engine::frameSignature(display), start) << c.what;
+    c.undo();
+  }
+  box.removeSelf();
+  EXPECT_NE(engine::frameSignature(display), before) << "removal";
 }
 
 }  // namespace

@@ -340,10 +340,38 @@ TEST_F(LevelMenus, EndMenuLeavesTheLevelBeneathStillButTheBasket) {
   pressStart();
   EXPECT_FALSE(game.engine().physics().running());
   EXPECT_TRUE(game.game().addMenu.paused);
-  // The basket of the lives display opens the purchase menu over this menu.
+  // The basket of the lives display, moved beside the panel where it is seen,
+  // opens the purchase menu over this menu.
   EXPECT_FALSE(game.game().addMenu.basketPressed);
-  touch(240, 48);
+  runMs(500);
+  const engine::DisplayObject* basket = game.game().addMenu.basketImage.get();
+  ASSERT_NE(basket, nullptr);
+  EXPECT_EQ(basket->x(), 420);
+  touch(basket->x(), basket->y());
   EXPECT_TRUE(game.game().addMenu.basketPressed);
+}
+
+TEST_F(LevelMenus, AFailureShowsTheCountAndTheLifeGoingBesideThePanel) {
+  ASSERT_NO_FATAL_FAILURE(playToTheEnd(12, false));
+  runMs(500);
+  const engine::Text* count = game.game().livesText.get();
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(count->text(), "4");
+  // Beside the panel (which spans x 101 to 379) and drawn above the tint.
+  EXPECT_GT(count->x(), 390);
+  const auto& scene = game.engine().scenes().currentGroup()->children();
+  auto place = [&](const engine::DisplayObject* o) {
+    while (o && o->parent() != game.engine().scenes().currentGroup()) o = o->parent();
+    return std::find_if(scene.begin(), scene.end(), [o](const auto& c) { return c.get() == o; }) - scene.begin();
+  };
+  const auto tints = images("assets/in-gameMenu/mainBackground.png");
+  ASSERT_EQ(tints.size(), 1u);
+  EXPECT_GT(place(count), place(tints[0]));
+  // The heart that leaves the basket.
+  const engine::Group* loss = game.game().addMenu.lossGroup.get();
+  ASSERT_NE(loss, nullptr);
+  EXPECT_TRUE(loss->isVisible());
+  EXPECT_LT(loss->alpha(), 1);
 }
 
 }  // namespace

@@ -314,9 +314,12 @@ TEST_F(Men, SmallManIsDrawnSmallAndStruckLikeABigOne) {
   EXPECT_FLOAT_EQ(men_[0]->width(), 14.5f);
   EXPECT_FLOAT_EQ(men_[0]->height(), 30);
   touchMan(0);
-  engine::Text* label = labelOf(0);
-  ASSERT_NE(label, nullptr);
-  EXPECT_FLOAT_EQ(label->fontSize(), 10);
+  // His number stands over his head, outlined, large enough to read.
+  const auto labels = texts("1");
+  ASSERT_EQ(labels.size(), 1u);
+  EXPECT_GE(labels[0]->fontSize(), 14);
+  EXPECT_GT(labels[0]->outlineWidth(), 0);
+  EXPECT_LT(labels[0]->y() + labels[0]->height() / 2, men_[0]->y() - men_[0]->height() / 2 + 2);
   const auto markers = tagged("man");
   ASSERT_EQ(markers.size(), 1u);
   EXPECT_FLOAT_EQ(markers[0]->width(), 14.5f);

@@ -432,6 +432,46 @@ TEST_F(PainterTest, PainterKeptAcrossFramesDrawsWhatChanged) {
   EXPECT_TRUE(after.samePixels(shot()));
 }
 
+TEST_F(PainterTest, NearlyTransparentObjectsLeaveNoGhost) {
+  // Alpha 0.01 is how the game keeps a control touchable and unseen.
+  display.setBackgroundColor({0, 0, 0, 1});
+  engine::Image& unseen = display.newImage(scene, "assets/white.png", 100, 100);
+  unseen.setPosition(120, 180);
+  unseen.setAlpha(0.01f);
+  engine::Rect& faint = display.newRect(scene, 360, 180, 100, 100);
+  faint.setFillColor({1, 1, 1, 1});
+  faint.setAlpha(0.05f);
+  const Picture picture = shot();
+  EXPECT_EQ(picture.at(240, 360), kBlack);
+  EXPECT_TRUE(near(picture.at(720, 360), Rgba{13, 13, 13}, 2));  // 5 % is still seen
+}
+
+TEST_F(PainterTest, OutlinedTextIsItsFillInsideAnOutlineOfItsOwnColour) {
+  display.setBackgroundColor({0, 0, 1, 1});
+  engine::Text& text = display.newText(scene, "I", 240, 180, "Arial-BoldMT", 80);
+  text.setFillColor({1, 1, 0, 1});
+  const auto yellow = [](const Rgba& c) { return c.r > 200 && c.g > 200 && c.b < 60; };
+  const auto black = [](const Rgba& c) { return c.r < 40 && c.g < 40 && c.b < 40; };
+  const Picture plain = shot();
+  EXPECT_GT(plain.count(0, 0, 960, 720, yellow), 500);
+  EXPECT_EQ(plain.count(0, 0, 960, 720, black), 0);
+
+  text.setOutline({0, 0, 0, 1}, 3);
+  const Picture outlined = shot();
+  EXPECT_GT(outlined.count(0, 0, 960, 720, yellow), 500);
+  EXPECT_GT(outlined.count(0, 0, 960, 720, black), 500);
+  // The fill stays where it was: the middle of the letter's stem is yellow,
+  // and the outline lies beside it, left and right.
+  EXPECT_TRUE(yellow(outlined.at(480, 360)));
+  int firstBlack = -1, firstYellow = -1;
+  for (int x = 380; x < 480; ++x) {
+    if (firstBlack < 0 && black(outlined.at(x, 360))) firstBlack = x;
+    if (firstYellow < 0 && yellow(outlined.at(x, 360))) firstYellow = x;
+  }
+  ASSERT_GE(firstBlack, 0);
+  EXPECT_LT(firstBlack, firstYellow);
+}
+
 TEST_F(PainterTest, TextCacheStaysRightPastItsBound) {
   display.setViewport(480, 360);
   KeptPainter painter(display);

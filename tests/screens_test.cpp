@@ -145,7 +145,74 @@ TEST_F(Screens, MainMenuPlaysTheSoundtrackOnlyWithSoundOnAndAnnouncesEveryEntry)
   EXPECT_EQ(count(analytics(), "Accessed Main Menu"), 2u);
   // Built in order: background, frame overlay, title, five men, three buttons.
   EXPECT_EQ(images("assets/mainMenu/man-complete.png").size(), 5u);
-  EXPECT_EQ(texts("VIMBREL").size(), 9u);  // the title and its eight outline copies
+  ASSERT_EQ(texts("VIMBREL").size(), 1u);  // one title, its outline drawn by the font library
+  EXPECT_GT(texts("VIMBREL")[0]->outlineWidth(), 0);
+}
+
+// ---------------------------------------------------------------- controls
+
+TEST_F(Screens, ControlsShowThePressWhileTheFingerIsOnThemAndActWithTheButtonCue) {
+  struct Case {
+    std::string scene, image;
+    float x, y;
+    std::string leadsTo;
+    bool inStrip = false;  // a finger that moves hands the touch to the strip for good
+  };
+  const std::vector<Case> cases = {
+      {"mainMenu", "assets/mainMenu/playButton.png", 240, 165, "stageSelect"},
+      {"stages.stage1", "assets/stages/level-unlocked.png", 90, 120, "stages.level1"},
+      {"stageSelect", "assets/stageSelect/stageButton.png", 138, 210, "stages.stage1", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    go(c.scene);
+    DisplayObject* button = nullptr;
+    for (DisplayObject* o : images(c.image)) {
+      if (o->hitTest({c.x, c.y})) button = o;
+    }
+    ASSERT_NE(button, nullptr);
+    const float scale = button->xScale(), red = button->fill().r;
+    auto pressed = [&] { return button->xScale() < scale && button->fill().r < red; };
+    auto asBefore = [&] { return button->xScale() == scale && button->fill().r == red; };
+
+    finger(TouchPhase::Began, c.x, c.y);
+    EXPECT_TRUE(pressed());
+    finger(TouchPhase::Moved, c.x, c.y + 80);
+    EXPECT_TRUE(asBefore()) << "the finger slid off";
+    finger(TouchPhase::Moved, c.x, c.y);
+    EXPECT_EQ(pressed(), !c.inStrip) << "and back on";
+    finger(TouchPhase::Moved, c.x, c.y + 80);
+    finger(TouchPhase::Ended, c.x, c.y + 80);
+    EXPECT_TRUE(asBefore());
+    EXPECT_EQ(current(), c.scene) << "a touch that ends off the control does nothing";
+
+    const std::size_t cues = game.events("sound").size();
+    touch(c.x, c.y);
+    game.frames(1);
+    EXPECT_EQ(current(), c.leadsTo);
+    bool cue = false;
+    const auto sounds = game.events("sound");
+    for (std::size_t i = cues; i < sounds.size(); ++i) cue |= sounds[i].value("file", "") == "sounds/startgame.mp3";
+    EXPECT_TRUE(cue) << "the button cue";
+  }
+}
+
+TEST_F(Screens, ALockedLevelShakesWhenTouchedAndComesBackToItsPlace) {
+  go("stages.stage1");
+  DisplayObject* locked = nullptr;
+  for (DisplayObject* o : images("assets/stages/level-locked.png")) {
+    if (o->x() == 210 && o->y() == 120) locked = o;
+  }
+  ASSERT_NE(locked, nullptr);
+  touch(210, 120);
+  float farthest = 0;
+  for (int frame = 0; frame < 30; ++frame) {
+    farthest = std::max(farthest, std::abs(locked->x() - 210));
+    game.frames(1);
+  }
+  EXPECT_GE(farthest, 3.0f);
+  EXPECT_EQ(locked->x(), 210);
+  EXPECT_EQ(current(), "stages.stage1");
 }
 
 // ------------------------------------------------------------- stage select
@@ -161,7 +228,11 @@ TEST_F(Screens, StageSelectShowsEachStageWithItsCounter) {
   EXPECT_EQ(texts("1/18").size(), 3u);
   ASSERT_EQ(texts("7/18").size(), 1u);
   EXPECT_FLOAT_EQ(texts("7/18")[0]->x(), 580);  // under the third button, in the strip's frame
-  EXPECT_EQ(images("assets/stageSelect/stageButton.png").size(), 4u);
+  // Each stage's button shows a picture of its own.
+  for (const char* picture : {"assets/stageSelect/stageButton.png", "assets/stageSelect/stageButton2.png",
+                              "assets/stageSelect/stageButton3.png", "assets/stageSelect/stageButton4.png"}) {
+    EXPECT_EQ(images(picture).size(), 1u) << picture;
+  }
 }
 
 TEST_F(Screens, StageButtonOpensOnATapAndScrollsTheStripOnceMovedMoreThanFiveUnits) {
@@ -215,7 +286,7 @@ TEST_F(Screens, FreshRecordOpensLevelsOneAndTwoOfStageOneAndTheFirstOfStageTwo) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stage);
     go("stages.stage" + std::to_string(c.stage));
-    EXPECT_EQ(texts("STAGE " + std::to_string(c.stage)).size(), 9u);
+    EXPECT_EQ(texts("STAGE " + std::to_string(c.stage)).size(), 1u);
     auto unlocked = images("assets/stages/level-unlocked.png");
     EXPECT_EQ(unlocked.size(), c.open.size());
     EXPECT_EQ(images("assets/stages/level-locked.png").size(), 18 - c.open.size());
@@ -365,7 +436,7 @@ TEST_F(SettingsScreen, FreshRecordShowsBothSwitchesOffAndOffersToRemoveAdvertise
   }
   EXPECT_EQ(stateText(kAdsY)->text(), "Remove");
   EXPECT_FLOAT_EQ(stateText(kAdsY)->x(), kTrackX);
-  EXPECT_EQ(texts("SETTINGS").size(), 9u);
+  EXPECT_EQ(texts("SETTINGS").size(), 1u);
   EXPECT_EQ(count(analytics(), "Accessed Settings"), 1u);
 }
 
@@ -626,7 +697,11 @@ TEST_F(SideMenu, TouchAreaOpensAndClosesTheMenuAndItsArrowsShowWhich) {
     EXPECT_TRUE(g().addMenu.paused);
     EXPECT_EQ(g().sideMenuGroup.get(), menu);  // the same group, filled afresh
     EXPECT_EQ(menu->numChildren(), 7u);  // panel, four buttons, the second sound icon, dimmer
-    EXPECT_EQ(menu->parent()->children().back().get(), menu);
+    // On top, but for the arrow that closes it.
+    const auto& siblings = menu->parent()->children();
+    ASSERT_GE(siblings.size(), 2u);
+    EXPECT_EQ(siblings[siblings.size() - 2].get(), menu);
+    EXPECT_EQ(siblings.back().get(), g().addMenu.closeButton.get());
     EXPECT_FALSE(g().addMenu.openButton->isVisible());
     EXPECT_TRUE(g().addMenu.closeButton->isVisible());
     toggle();

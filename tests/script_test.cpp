@@ -179,6 +179,7 @@ TEST(Options, EachOptionIsRead) {
       {{"--trace", "t.jsonl"}, [](const O& o) { return o.trace == "t.jsonl"; }},
       {{"--screenshot", "out.png"}, [](const O& o) { return o.screenshot == "out.png"; }},
       {{"--debug"}, [](const O& o) { return o.debug; }},
+      {{"--size", "480x360"}, [](const O& o) { return o.size == engine::PixelSize{480, 360}; }},
       {{"--platform", "ios"}, [](const O& o) { return o.platform == engine::Platform::Ios; }},
       {{"--platform", "android"}, [](const O& o) { return o.platform == engine::Platform::Android; }},
       {{"--platform", "desktop"}, [](const O& o) { return o.platform == engine::Platform::Desktop; }},
@@ -214,6 +215,10 @@ TEST(Options, BadCommandLineIsAMessageNamingWhatIsWrong) {
       {{"--frames", ""}, "--frames"},
       {{"--frames", "99999999999999999999"}, "--frames"},
       {{"--platform", "pc"}, "--platform"},
+      {{"--size", "480"}, "--size"},
+      {{"--size", "0x360"}, "--size"},
+      {{"--size", "480x-3"}, "--size"},
+      {{"--size", "480x360x2"}, "--size"},
       {{"--platform", "iOS"}, "--platform"},
   };
   for (const auto& c : cases) {

@@ -3,7 +3,7 @@
 namespace vimbrel {
 
 Game::Game(engine::Engine& theEngine)
-    : engine(theEngine), sound(theEngine.audio()), addMenu(*this), addObject(*this), addDebugMenu(*this), gameLogic(*this), ultimateInteractions(*this) {}
+    : engine(theEngine), sound(theEngine.audio()), addMenu(*this), addObject(*this), guidance(*this), hints(*this), addDebugMenu(*this), gameLogic(*this), ultimateInteractions(*this) {}
 
 void Game::programEntry() {
   // The status bar is a phone's; there is none to hide here.

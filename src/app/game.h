@@ -15,6 +15,8 @@
 #include "editor/add_debug_menu.h"
 #include "play/add_menu.h"
 #include "play/add_object.h"
+#include "play/guidance.h"
+#include "play/hints.h"
 #include "screens/game_logic.h"
 #include "services/ultimate_interactions.h"
 
@@ -68,6 +70,8 @@ class Game final {
   Sound sound;
   AddMenu addMenu;
   AddObject addObject;
+  Guidance guidance;
+  Hints hints;
   AddDebugMenu addDebugMenu;
   GameLogic gameLogic;
   UltimateInteractions ultimateInteractions;

@@ -1,7 +1,5 @@
 #include "app/screen_parts.h"
 
-#include <array>
-
 #include "app/game.h"
 
 namespace vimbrel {
@@ -20,19 +18,21 @@ engine::Image& addFrameOverlay(engine::Display& display, engine::Group& group) {
 }
 
 engine::Text& addTitle(engine::Display& display, engine::Group& group, const std::string& text, float size) {
-  // The outline is the title drawn in black a little off centre in eight
-  // directions, under the title itself: the title keeps its colour.
-  engine::Group& title = display.newGroup(&group);
-  const float d = size / 25;
-  constexpr std::array<std::array<float, 2>, 8> kAround{
-      {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}}};
-  for (const auto& [dx, dy] : kAround) {
-    engine::Text& shade = display.newText(title, text, 240 + dx * d, 45 + dy * d, kFontName, size);
-    shade.setFillColor({0, 0, 0, 1});
-  }
-  engine::Text& face = display.newText(title, text, 240, 45, kFontName, size);
-  face.setFillColor(kTitleColor);
-  return face;
+  // A real outline of the letters, in black around the title colour.
+  engine::Text& title = display.newText(group, text, 240, 45, kFontName, size);
+  title.setFillColor(kTitleColor);
+  title.setOutline(kBlack, size / 25);
+  return title;
+}
+
+engine::Image& addMenuDimmer(engine::Display& display, engine::Group& menu) {
+  // Over everything but the column, with no edge of its own to cut through
+  // a title: the column's rounded panel is the only edge.
+  const float w = display.actualContentWidth(), h = display.actualContentHeight();
+  engine::Image& dimmer = display.newImage(menu, "assets/sideMenu/pauseMenuDim.png", w, h);
+  dimmer.setPosition(display.screenOriginX() + w / 2, display.screenOriginY() + h / 2);
+  dimmer.setAlpha(0.8f);
+  return dimmer;
 }
 
 engine::Group& newTitledScreen(engine::Display& display, const std::string& title, float titleSize) {

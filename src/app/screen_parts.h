@@ -16,6 +16,11 @@ engine::Image& addFrameOverlay(engine::Display& display, engine::Group& group);
 /// thin black outline lets the light title read on the yellow scenes.
 engine::Text& addTitle(engine::Display& display, engine::Group& group, const std::string& text, float size = 50);
 
+/// The dim of a side column's menu, over the whole actual screen and beneath
+/// the column: added first into the menu's group. It has no listener, so
+/// touches go through it.
+engine::Image& addMenuDimmer(engine::Display& display, engine::Group& menu);
+
 /// A new scene group the way the menu screens start: the scenes' background
 /// colour, the background picture, the frame overlay and the title.
 engine::Group& newTitledScreen(engine::Display& display, const std::string& title, float titleSize = 50);

@@ -63,6 +63,11 @@ void Sound::bounce() {
   audio_.play(kBouncerChannel, "sounds/spring.wav", once(true));
 }
 
+void Sound::nudge() {
+  // Playful and short, and not the start alarm: nothing has started.
+  bounce();
+}
+
 void Sound::piston() {
   audio_.play(kPistonChannel, "sounds/piston.wav", once(true));
 }

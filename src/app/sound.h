@@ -33,6 +33,8 @@ class Sound final {
   void bounce();
   /// The piston cue, once.
   void piston();
+  /// The nudge of a start pressed too early: the springy bouncer cue, once.
+  void nudge();
   /// Silences the music channel (it keeps running) and sounds the start
   /// alarm for at most 1400 ms.
   void startGame();

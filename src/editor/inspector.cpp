@@ -135,8 +135,8 @@ void AddDebugMenu::addInspector(engine::Group& group, engine::Group& editorLayer
     if (auto* c = closeHandle.get()) c->setVisible(open);
     if (auto* o = openHandle.get()) o->setVisible(!open);
   };
-  onEnded(closeArrow, [show] { show(false); });
-  onEnded(openArrow, [show] { show(true); });
+  onEnded(game_, closeArrow, [show] { show(false); });
+  onEnded(game_, openArrow, [show] { show(true); });
 }
 
 }  // namespace vimbrel

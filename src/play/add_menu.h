@@ -62,6 +62,8 @@ class AddMenu final {
   // The state the controls keep.
   engine::Handle<engine::DisplayObject> openButton, closeButton, basketImage, livesImage;
   engine::Handle<engine::Group> pauseGroup, manGroup;
+  // The heart and "-1" that leave the basket when a failure takes a life.
+  engine::Handle<engine::Group> lossGroup;
   std::vector<engine::Handle<engine::DisplayObject>> blackmanTable, yellowmanTable, manUncompleteTable;
   bool basketPressed = false;
 
@@ -70,6 +72,7 @@ class AddMenu final {
   void closePauseMenu();
   void addSoundButtons(engine::Group& into, float x, float y);
   void leaveLevel(const std::string& scene);
+  void showLivesBeside(engine::Group& group, bool lifeTaken);
 
   Game& game_;
 };

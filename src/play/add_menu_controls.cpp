@@ -29,7 +29,7 @@ void AddMenu::pauseMenu(engine::Group& group) {
   group.insert(menu);
 
   auto isOpen = std::make_shared<bool>(false);
-  onEnded(area, [this, isOpen] {
+  onEnded(game_, area, [this, isOpen] {
     if (!*isOpen) {
       openPauseMenu();
       if (auto* o = openButton.get()) o->setVisible(false);
@@ -40,7 +40,7 @@ void AddMenu::pauseMenu(engine::Group& group) {
       if (auto* c = closeButton.get()) c->setVisible(false);
     }
     *isOpen = !*isOpen;
-  });
+  }, {openButton, closeButton});
 }
 
 void AddMenu::openPauseMenu() {
@@ -50,18 +50,17 @@ void AddMenu::openPauseMenu() {
   paused = true;
   // A narrow column beside the arrow, the play field dimmed to its right.
   constexpr float kColumnX = 18 + 60.75f / 2;
+  addMenuDimmer(display, *menu);
   placeImage(display, *menu, "assets/sideMenu/background.png", 60.75f, 265, kColumnX, kMidHeight);
   engine::Image& home = placeImage(display, *menu, "assets/sideMenu/homeButton.png", 55, 48.5f, kColumnX, 100);
-  onEnded(home, [this] { leaveLevel("mainMenu"); });
+  onEnded(game_, home, [this] { leaveLevel("mainMenu"); });
   engine::Image& stages =
       placeImage(display, *menu, "assets/sideMenu/stageSelectButton.png", 55, 48.5f, kColumnX, kMidHeight);
-  onEnded(stages, [this] { leaveLevel("stageSelect"); });
+  onEnded(game_, stages, [this] { leaveLevel("stageSelect"); });
   addSoundButtons(*menu, kColumnX, 260);
-  engine::Image& dimmer = placeImage(display, *menu, "assets/sideMenu/pauseMenuDim.png", 470, 360, 0, kMidHeight);
-  dimmer.setAnchor(0, 0.5f);
-  dimmer.setX(18 + 60.75f);
-  dimmer.setAlpha(0.8f);
   menu->toFront();
+  // The arrow that closes the menu stays seen above the dim.
+  if (auto* close = closeButton.get()) close->toFront();
 }
 
 void AddMenu::addSoundButtons(engine::Group& into, float x, float y) {
@@ -73,7 +72,7 @@ void AddMenu::addSoundButtons(engine::Group& into, float x, float y) {
   off.setVisible(soundIsOff);
   engine::Handle<engine::DisplayObject> onHandle = on.handle(), offHandle = off.handle();
   Game& game = game_;
-  onEnded(on, [&game, onHandle, offHandle] {
+  onEnded(game, on, [&game, onHandle, offHandle] {
     game.saveTable.sound.boolean = true;
     game.saveTheTable();
     game.sound.muteAll();
@@ -81,7 +80,7 @@ void AddMenu::addSoundButtons(engine::Group& into, float x, float y) {
     if (auto* o = onHandle.get()) o->setVisible(false);
     if (auto* o = offHandle.get()) o->setVisible(true);
   });
-  onEnded(off, [&game, onHandle, offHandle] {
+  onEnded(game, off, [&game, onHandle, offHandle] {
     game.saveTable.sound.boolean = false;
     game.saveTheTable();
     game.sound.unmuteAll();
@@ -151,7 +150,7 @@ void AddMenu::addLives(engine::Group& group) {
   basketImage = basket.handle();
   livesImage = heart.handle();
   engine::Handle<engine::Group> own = lives.groupHandle();
-  onEnded(basket, [this, own] {
+  onEnded(game_, basket, [this, own] {
     if (basketPressed) return;
     if (engine::Group* g = own.get()) addIAPMenu(*g, game_.livesText, livesImage, basketImage);
     basketPressed = true;

@@ -52,22 +52,22 @@ void AddMenu::endGameMenu(engine::Group& group, const std::string& resultText, b
     };
   };
 
-  onEnded(button("assets/in-gameMenu/restartButton.png", 240, kBottomRow), leaveTo("levelRestart"));
+  onEnded(game_, button("assets/in-gameMenu/restartButton.png", 240, kBottomRow), leaveTo("levelRestart"));
   if (success) awardLevelAchievement(level);
   if (success && level <= 71) {
-    onEnded(button("assets/in-gameMenu/nextLevelButton.png", 310, kBottomRow), leaveTo(levelSceneName(level + 1)));
+    onEnded(game_, button("assets/in-gameMenu/nextLevelButton.png", 310, kBottomRow), leaveTo(levelSceneName(level + 1)));
   } else {
     game_.ultimateInteractions.addAds("showRevmob");
     button("assets/stages/level-locked.png", 310, kBottomRow);
   }
-  onEnded(button("assets/in-gameMenu/shareButton.png", 170, kBottomRow), [&game, level, success] {
+  onEnded(game_, button("assets/in-gameMenu/shareButton.png", 170, kBottomRow), [&game, level, success] {
     game.engine.alerts().show("Share!", "Share with your friends on Twitter or Facebook!", {"Facebook", "Cancel"},
                               [&game, level, success](int pressed) {
                                 if (pressed == 1) game.ultimateInteractions.addSocial(level, !success);
                               });
   });
-  onEnded(button("assets/in-gameMenu/homeButton.png", 205, kTopRow), leaveTo("mainMenu"));
-  onEnded(button("assets/in-gameMenu/stageSelectButton.png", 275, kTopRow), leaveTo("stageSelect"));
+  onEnded(game_, button("assets/in-gameMenu/homeButton.png", 205, kTopRow), leaveTo("mainMenu"));
+  onEnded(game_, button("assets/in-gameMenu/stageSelectButton.png", 275, kTopRow), leaveTo("stageSelect"));
 
   if (level < 55) {
     engine::Group& row = display.newGroup(&group);
@@ -91,11 +91,50 @@ void AddMenu::endGameMenu(engine::Group& group, const std::string& resultText, b
 
   game_.backShown = false;
   if (auto* open = openButton.get()) open->setVisible(false);
-  if (resultText == "TRY AGAIN") {
+  const bool lifeTaken = resultText == "TRY AGAIN";
+  if (lifeTaken) {
     game_.saveTable.lives.number -= 1;
     game_.saveTheTable();
   }
   if (auto* lives = game_.livesText.get()) lives->setText(std::to_string(game_.saveTable.lives.number));
+  showLivesBeside(group, lifeTaken);
+}
+
+void AddMenu::showLivesBeside(engine::Group& group, bool lifeTaken) {
+  // The panel covers the lives display's place: it moves beside the panel,
+  // above the tint, where the count and the life going are seen.
+  constexpr float kBesideX = 420, kBasketY = 175, kHeartY = 165, kCountY = 187;
+  constexpr double kMoveMs = 400, kLossDelayMs = 450, kLossMs = 900;
+  auto& transitions = game_.engine.transitions();
+  auto moveTo = [&](engine::DisplayObject* o, float y) {
+    if (!o) return;
+    if (o->parent()) o->parent()->toFront();
+    o->toFront();
+    transitions.to(*o, {.timeMs = kMoveMs, .easing = engine::Easing::OutSine, .x = kBesideX, .y = y});
+  };
+  moveTo(basketImage.get(), kBasketY);
+  moveTo(livesImage.get(), kHeartY);
+  moveTo(game_.livesText.get(), kCountY);
+  if (!lifeTaken) return;
+
+  // A heart and "-1" leave the basket and fade.
+  auto& display = game_.engine.display();
+  engine::Group& loss = display.newGroup(&group);
+  loss.setPosition(kBesideX, kHeartY);
+  loss.setVisible(false);
+  placeImage(display, loss, "assets/sideMenu/menuHeart.png", 15.2f, 13.53f, 0, 0);
+  engine::Text& minus = display.newText(loss, "-1", 16, 0, kFontName, 14);
+  minus.setFillColor(kTitleColor);  // yellow on the dark tint
+  minus.setOutline(kBlack, 1.5f);
+  lossGroup = loss.groupHandle();
+  Game& game = game_;
+  game_.engine.timers().after(kLossDelayMs, [&game, handle = lossGroup] {
+    engine::Group* g = handle.get();
+    if (!g) return;
+    g->setVisible(true);
+    game.engine.transitions().to(*g, {.timeMs = kLossMs, .easing = engine::Easing::OutSine, .y = kHeartY - 40,
+                                      .alpha = 0.0f});
+  });
 }
 
 void AddMenu::awardLevelAchievement(int levelNumber) {

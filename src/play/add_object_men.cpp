@@ -13,6 +13,7 @@ float f(double v) { return static_cast<float>(v); }
 constexpr double kHitEffectMs = 100;
 constexpr double kOutcomeMs = 2000;
 constexpr int kParticles = 20;
+constexpr float kSmallLabelSize = 14, kSmallLabelAboveHead = 10;
 constexpr float kParticleDensity = 0.1f;
 
 // Torso, head and legs, from the man's centre; the same for both sizes.
@@ -82,6 +83,7 @@ void AddObject::addMan(engine::Group& group, double x, double y, double scale, c
   engine::Handle<engine::Group> scene = group.groupHandle();
   entry_ = entry;
   watchUnchosen(group, man, design);
+  game_.hints.watchHold(group, man, index, design);
   // In editor mode the touch goes on to the editing handlers after the choice.
   man.addTouchListener([this, scene, &design](const engine::TouchEvent& e) {
     if (e.phase != engine::TouchPhase::Ended || !e.target) return !game_.debug;
@@ -148,11 +150,17 @@ void AddObject::choose(engine::Group& group, engine::DisplayObject& man, nlohman
     if (g && m) chosenStruck(*g, *m, design);
   });
 
-  engine::Text& label = display.newText(*labels, std::to_string(game_.numberInt), man.x() + 0.5f, man.y() - 5,
-                                        kFontName, isSmall(man) ? 10.0f : 20.0f);
+  // A small man's number would be too small to read on him and cross his
+  // outline: it stands over his head, larger, outlined in the pieces' yellow.
+  const bool small = isSmall(man);
+  const float labelY = small ? man.y() - man.height() / 2 - kSmallLabelAboveHead : man.y() - 5;
+  engine::Text& label = display.newText(*labels, std::to_string(game_.numberInt), man.x() + 0.5f, labelY, kFontName,
+                                        small ? kSmallLabelSize : 20.0f);
   label.setFillColor({0, 0, 0, 1});
+  if (small) label.setOutline(kPieceYellow, 2);
   labels->toFront();
 
+  game_.hints.watchHold(group, marker, markerPiece.ID.empty() ? 0 : std::stoi(markerPiece.ID), design);
   marker.addTouchListener([this, scene, &design](const engine::TouchEvent& e) {
     if (e.phase != engine::TouchPhase::Ended || !e.target) return true;
     if (engine::Group* g = scene.get()) unchoose(*g, *e.target, design);
@@ -162,6 +170,7 @@ void AddObject::choose(engine::Group& group, engine::DisplayObject& man, nlohman
   design["selected"] = designInt(design, "selected") + 1;
   game_.addMenu.addMan(group, {designInt(design, "toSelect"), designInt(design, "selected"), std::nullopt});
   piece->taggedForDeathBool = true;
+  game_.guidance.manChosen();
 }
 
 void AddObject::unchoose(engine::Group& group, engine::DisplayObject& marker, nlohmann::json& design) {

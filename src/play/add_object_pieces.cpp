@@ -25,10 +25,14 @@ void AddObject::walls(engine::Group& group) {
     float x, y, width, height;
   };
   constexpr Wall kWalls[] = {{17, 210, 3, 265}, {463, 210, 3, 265}, {240, 341, 450, 3}, {240, 76, 450, 3}};
+  constexpr std::size_t kFloor = 2;
   auto& display = game_.engine.display();
   for (const Wall& w : kWalls) {
     engine::Rect& wall = display.newRect(group, w.x, w.y, w.width, w.height);
-    wall.setVisible(false);
+    // The floor is drawn, so the men stand on something; the other walls are not.
+    const bool floor = &w == &kWalls[kFloor];
+    wall.setFillColor(kBlack);
+    wall.setVisible(floor);
     physics().addBody(wall, {.type = engine::BodyType::Static, .friction = 1});
   }
   if (game_.debug) game_.addDebugMenu.addGuideLines(group);

@@ -2,6 +2,7 @@
 
 #include "app/game.h"
 #include "app/save_table.h"
+#include "app/screen_buttons.h"
 #include "app/screen_parts.h"
 #include "play/level_design.h"
 
@@ -64,6 +65,7 @@ engine::Group& LevelScene::newScene() {
   engine::Group& group = display.newGroup();
   engine::Group& editorLayer = display.newGroup(&group);
   game_.addMenu.paused = false;
+  game_.hints.startLevel();
   game_.random.seed(static_cast<unsigned>(info_.scene));
   addBackground(display, group, 480, info_.backgroundHeight);
   game_.engine.physics().pause();
@@ -81,6 +83,8 @@ engine::Group& LevelScene::newScene() {
   game_.addObject.manTouched = false;
   if (design_) addStartButton(group);
   group.insert(editorLayer);
+  // Above the pieces, which the editor layer's build put on top.
+  if (design_ && !game_.debug) game_.guidance.addGuidance(group, info_.scene);
   return group;
 }
 
@@ -93,10 +97,7 @@ void LevelScene::showDesignError(engine::Group& group) {
   engine::Text& label = display.newText(group, "Back to the menu", 240, 225, kFontName, 16);
   label.setFillColor({0, 0, 0, 1});
   Game& game = game_;
-  back.addTouchListener([&game](const engine::TouchEvent& e) {
-    if (e.phase == engine::TouchPhase::Ended) game.engine.scenes().gotoScene("mainMenu");
-    return true;
-  });
+  onEnded(game_, back, [&game] { game.engine.scenes().gotoScene("mainMenu"); });
 }
 
 void LevelScene::addStartButton(engine::Group& group) {
@@ -105,13 +106,15 @@ void LevelScene::addStartButton(engine::Group& group) {
   button.setPosition(420, info_.startButtonY);
   button.setScale(1.7f, 1.7f);
   group_ = group.groupHandle();
-  button.addTouchListener([this](const engine::TouchEvent& e) {
-    if (e.phase == engine::TouchPhase::Ended) onStart();
-    return true;
-  });
+  onEnded(game_, button, [this] { onStart(); });
 }
 
 void LevelScene::onStart() {
+  const bool ready = !game_.addMenu.paused && !game_.started && game_.saveTable.lives.number > 0;
+  if (ready && !game_.addObject.manTouched) {
+    if (engine::Group* group = group_.get()) game_.guidance.nudge(*group);
+    return;
+  }
   if (game_.addObject.manTouched && !game_.addMenu.paused && game_.saveTable.lives.number > 0) {
     game_.engine.transitions().resumeAll();  // the pistons' strokes wait on this
     game_.engine.physics().start();

@@ -1,5 +1,7 @@
 #include "screens/game_logic.h"
 
+#include <iterator>
+#include <memory>
 #include <string>
 
 #include "app/game.h"
@@ -17,6 +19,38 @@ constexpr float kIconRowBelow = 38;
 
 float slotX(float x, int slot) { return x + 10.0f * static_cast<float>(slot) - 35; }
 
+// A locked level answers a touch by shaking its lock: left, right, left, home.
+constexpr float kShakeOffsets[] = {-5, 5, -4, 3, 0};
+constexpr double kShakeStepMs = 50;
+
+void shakeStep(Game& game, engine::Handle<engine::DisplayObject> target, float homeX, std::size_t step,
+               std::shared_ptr<bool> shaking) {
+  engine::DisplayObject* button = target.get();
+  if (!button) return;
+  if (step == std::size(kShakeOffsets)) {
+    *shaking = false;
+    return;
+  }
+  game.engine.transitions().to(*button, {.timeMs = kShakeStepMs, .x = homeX + kShakeOffsets[step],
+                                         .onComplete = [&game, target, homeX, step, shaking] {
+                                           shakeStep(game, target, homeX, step + 1, shaking);
+                                         }});
+}
+
+void shakeWhenTouched(Game& game, engine::DisplayObject& button) {
+  const engine::Handle<engine::DisplayObject> target = button.handle();
+  const float homeX = button.x();
+  auto shaking = std::make_shared<bool>(false);
+  button.addTouchListener([&game, target, homeX, shaking](const engine::TouchEvent& e) {
+    // A touch during a shake does not start a second one from off its place.
+    if (e.phase == engine::TouchPhase::Ended && !*shaking) {
+      *shaking = true;
+      shakeStep(game, target, homeX, 0, shaking);
+    }
+    return true;
+  });
+}
+
 }  // namespace
 
 void GameLogic::levelSelect(engine::Group& group, const LevelEntry& entry, float x, float y, int stage) {
@@ -26,7 +60,7 @@ void GameLogic::levelSelect(engine::Group& group, const LevelEntry& entry, float
   }
   auto& display = game_.engine.display();
   if (!entry.unlocked) {
-    placeImage(display, group, "assets/stages/level-locked.png", kButtonWidth, kButtonHeight, x, y);
+    shakeWhenTouched(game_, placeImage(display, group, "assets/stages/level-locked.png", kButtonWidth, kButtonHeight, x, y));
     return;
   }
   engine::Image& button =
@@ -48,7 +82,7 @@ void GameLogic::levelSelect(engine::Group& group, const LevelEntry& entry, float
 
   const int level = entry.number + kLevelsPerStage * (stage - 1);
   Game& game = game_;
-  onEnded(button, [&game, level] {
+  onEnded(game, button, [&game, level] {
     // The tips switch is read at the touch: true means the tutorial is off.
     if (level == 1 && !game.saveTable.tips.boolean) {
       game.engine.scenes().gotoScene("tips");

@@ -15,14 +15,14 @@ constexpr float kButtonsY = 165;
 constexpr float kSideButtonX = 140;  // from the centre
 constexpr float kMenY = 290, kManSpacing = 42;
 
-// One touch rule, two phases: the event when the touch begins, the scene
-// change when it ends on the button.
+// The event when the touch begins (the touch goes on to the button's rule),
+// the scene change when it ends on the button.
 void addButton(Game& game, engine::DisplayObject& button, std::string event, std::string scene) {
-  button.addTouchListener([&game, event = std::move(event), scene = std::move(scene)](const engine::TouchEvent& e) {
+  button.addTouchListener([&game, event = std::move(event)](const engine::TouchEvent& e) {
     if (e.phase == engine::TouchPhase::Began) game.engine.analytics().logEvent(event);
-    if (e.phase == engine::TouchPhase::Ended) game.engine.scenes().gotoScene(scene);
-    return true;
+    return false;
   });
+  onEnded(game, button, [&game, scene = std::move(scene)] { game.engine.scenes().gotoScene(scene); });
 }
 
 }  // namespace

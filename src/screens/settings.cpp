@@ -62,7 +62,7 @@ void addSwitch(Game& game, engine::Group& group, const SwitchKind& kind, float y
 
   engine::Handle<engine::DisplayObject> knobHandle = knob.handle();
   engine::Handle<engine::Text> stateHandle = state.textHandle();
-  onEnded(track, [&game, &kind, knobHandle, stateHandle] {
+  onEnded(game, track, [&game, &kind, knobHandle, stateHandle] {
     engine::DisplayObject* k = knobHandle.get();
     if (!k) return;
     // The flag is read now and changed only when the slide ends, so a touch
@@ -97,7 +97,7 @@ void addAdsRow(Game& game, engine::Group& group) {
   // Marked so that the removal, once it takes effect, writes "Purchased" here.
   UltimateInteractions::markCounter(state, CounterKind::AdsLabel);
   engine::Handle<engine::Text> counter = state.textHandle();
-  onEnded(track, [&game, counter] { game.ultimateInteractions.addPurchase("com.qorta.vimbrel.removeads", counter); });
+  onEnded(game, track, [&game, counter] { game.ultimateInteractions.addPurchase("com.qorta.vimbrel.removeads", counter); });
 }
 
 }  // namespace

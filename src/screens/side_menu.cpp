@@ -4,6 +4,7 @@
 
 #include "app/game.h"
 #include "app/screen_buttons.h"
+#include "app/screen_parts.h"
 
 namespace vimbrel {
 namespace {
@@ -36,6 +37,7 @@ void openSideMenu(Game& game, const std::string& backScene, std::optional<engine
   auto& display = game.engine.display();
   game.addMenu.paused = true;
 
+  addMenuDimmer(display, *menu);
   placeImage(display, *menu, "assets/sideMenu/background.png", kPanelWidth, kPanelHeight, kColumnX, kMidHeight);
   auto leaveTo = [&game, frameListener](std::string scene) {
     return [&game, frameListener, scene] {
@@ -46,10 +48,10 @@ void openSideMenu(Game& game, const std::string& backScene, std::optional<engine
   auto button = [&](const char* path, float y) -> engine::Image& {
     return placeImage(display, *menu, path, kButtonWidth, kButtonHeight, kColumnX, y);
   };
-  onEnded(button("assets/sideMenu/homeButton.png", kHomeY), leaveTo("mainMenu"));
-  onEnded(button("assets/sideMenu/menuPurchaseButton.png", kShopY), leaveTo("shop"));
+  onEnded(game, button("assets/sideMenu/homeButton.png", kHomeY), leaveTo("mainMenu"));
+  onEnded(game, button("assets/sideMenu/menuPurchaseButton.png", kShopY), leaveTo("shop"));
   engine::Image& back = button("assets/sideMenu/menuBackButton.png", kBackY);
-  onEnded(back, leaveTo(backScene));
+  onEnded(game, back, leaveTo(backScene));
   game.backButton = back.handle();
 
   engine::Image& on = button("assets/sideMenu/soundOn.png", kSoundY);
@@ -58,23 +60,19 @@ void openSideMenu(Game& game, const std::string& backScene, std::optional<engine
   on.setVisible(!soundIsOff);
   off.setVisible(soundIsOff);
   engine::Handle<engine::DisplayObject> onIcon = on.handle(), offIcon = off.handle();
-  onEnded(on, [&game, onIcon, offIcon] {
+  onEnded(game, on, [&game, onIcon, offIcon] {
     setSound(game, true);
     if (auto* o = onIcon.get()) o->setVisible(false);
     if (auto* o = offIcon.get()) o->setVisible(true);
   });
-  onEnded(off, [&game, onIcon, offIcon] {
+  onEnded(game, off, [&game, onIcon, offIcon] {
     setSound(game, false);
     if (auto* o = offIcon.get()) o->setVisible(false);
     if (auto* o = onIcon.get()) o->setVisible(true);
   });
-
-  // Over the buttons, but without a listener: touches go through to them.
-  engine::Image& dimmer = placeImage(display, *menu, "assets/sideMenu/pauseMenuDim.png", 470, 360, 0, kMidHeight);
-  dimmer.setAnchor(0, 0.5f);
-  dimmer.setX(kPanelLeft + kPanelWidth);
-  dimmer.setAlpha(0.8f);
   menu->toFront();
+  // The arrow that closes the menu stays seen above the dim.
+  if (auto* close = game.addMenu.closeButton.get()) close->toFront();
 }
 
 void closeSideMenu(Game& game) {
@@ -101,7 +99,7 @@ void menuSideMenu(Game& game, engine::Group& group, const std::string& backScene
   group.insert(menu);
 
   auto isOpen = std::make_shared<bool>(false);
-  onEnded(area, [&game, isOpen, backScene, frameListener] {
+  onEnded(game, area, [&game, isOpen, backScene, frameListener] {
     auto show = [](const engine::Handle<engine::DisplayObject>& arrow, bool visible) {
       if (auto* o = arrow.get()) o->setVisible(visible);
     };
@@ -115,7 +113,7 @@ void menuSideMenu(Game& game, engine::Group& group, const std::string& backScene
       closeSideMenu(game);
     }
     *isOpen = !*isOpen;
-  });
+  }, {game.addMenu.openButton, game.addMenu.closeButton});
 }
 
 }  // namespace vimbrel

@@ -18,20 +18,20 @@ constexpr float kFirstButtonX = 120, kButtonSpacing = 230, kButtonY = 210, kButt
 constexpr float kNameY = 150, kCounterY = 270;
 
 // The button keeps a touch until it has moved more than the hand-over
-// distance either way; then the strip scrolls with it and the button does
-// nothing more with it.
+// distance either way; then the strip scrolls with it, the button is let go
+// (its rule hears the cancel) and does nothing more with it.
 void addStageRule(Game& game, engine::DisplayObject& button, const engine::ScrollView& strip, int stage) {
-  const std::string scene = "stages.stage" + std::to_string(stage);
-  button.addTouchListener([&game, strip, scene](const engine::TouchEvent& e) {
-    if (strip.takesOver(e, engine::HandOver::AnyWay)) return true;
-    auto& input = game.engine.input();
-    if (e.phase == engine::TouchPhase::Began) input.setFocus(e.target, e.id);
-    if (e.phase == engine::TouchPhase::Ended) {
-      game.engine.scenes().gotoScene(scene);
-      input.setFocus(nullptr, e.id);
-    }
-    return true;
+  button.addTouchListener([strip](const engine::TouchEvent& e) { return strip.takesOver(e, engine::HandOver::AnyWay); });
+  onEnded(game, button, [&game, scene = "stages.stage" + std::to_string(stage)] {
+    game.engine.scenes().gotoScene(scene);
   });
+}
+
+// Each stage's button shows a scene of its own: stage 1 the ball on the ramp,
+// stage 2 the spring pad, stage 3 the wrecking ball, stage 4 the barrel.
+std::string stageButtonImage(int stage) {
+  return stage == 1 ? "assets/stageSelect/stageButton.png"
+                    : "assets/stageSelect/stageButton" + std::to_string(stage) + ".png";
 }
 
 }  // namespace
@@ -52,8 +52,8 @@ engine::Group& StageSelectScene::newScene() {
   engine::Group& content = *strip.content();
   for (int stage = 1; stage <= kStageCount; ++stage) {
     const float x = kFirstButtonX + kButtonSpacing * static_cast<float>(stage - 1);
-    engine::Image& button =
-        placeImage(display, content, "assets/stageSelect/stageButton.png", kButtonSize, kButtonSize, x, kButtonY);
+    engine::Image& button = placeImage(display, content, stageButtonImage(stage).c_str(), kButtonSize, kButtonSize, x,
+                                       kButtonY);
     blackText(display, content, "STAGE " + std::to_string(stage), x, kNameY, 20);
     blackText(display, content, std::to_string(game_.saveTable.stageUnlocked(stage)) + "/18", x, kCounterY, 20);
     addStageRule(game_, button, strip, stage);

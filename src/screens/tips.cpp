@@ -112,7 +112,10 @@ void TipsScene::showStep(int k) {
       addLine(4, "- Open pause menu", 0);
       break;
     case 5: {
-      set(stickMan_, image("assets/stickMan.png", 29, 60, kCentreX, kCentreY));
+      // Tinted black like every man of the game: the image itself is white.
+      engine::Image& man = image("assets/stickMan.png", 29, 60, kCentreX, kCentreY);
+      man.setFillColor(kBlack);
+      set(stickMan_, man);
       engine::Rect& floor = display.newRect(*group, kCentreX, 309, 445, 3);
       floor.setFillColor({0, 0, 0, 1});
       floor.setAlpha(kFaded);

@@ -1,9 +1,24 @@
 #include "services/purchase_menu.h"
 
 #include "app/game.h"
+#include "app/screen_buttons.h"
 #include "services/purchase_rows.h"
 
 namespace vimbrel {
+namespace {
+
+struct Place {
+  float x, y, width, height;
+};
+// From y 80, just under the lives display, to y 310.
+constexpr Place kPanel{240, 195, 277.5f, 230};
+constexpr float kTitleY = 106;
+constexpr float kCloseX = 357, kCloseY = 102;
+// A card is 185 by 163; the window is a card and a little air wide.
+constexpr float kCardHeight = 163, kStripWidth = 193, kStripTop = 128;
+constexpr float kArrowsApart = 118;
+
+}  // namespace
 
 void openPurchaseMenu(Game& game, engine::Group& group, engine::Handle<engine::Text> counterText,
                       engine::Handle<engine::DisplayObject> heart,
@@ -21,22 +36,30 @@ void openPurchaseMenu(Game& game, engine::Group& group, engine::Handle<engine::T
   // and the one below must still close once the top one has.
   const engine::Handle<engine::Group> own = menu.groupHandle();
   const bool fromBasket = basket.alive();
-  tint.addTouchListener([&game, own, fromBasket](const engine::TouchEvent& e) {
-    if (e.phase == engine::TouchPhase::Ended) {
-      if (fromBasket) game.addMenu.basketPressed = false;
-      if (engine::Group* m = own.get()) AddMenu::clearGroup(*m);
-    }
+  auto close = [&game, own, fromBasket] {
+    if (fromBasket) game.addMenu.basketPressed = false;
+    if (engine::Group* m = own.get()) AddMenu::clearGroup(*m);
+  };
+  tint.addTouchListener([close](const engine::TouchEvent& e) {
+    if (e.phase == engine::TouchPhase::Ended) close();
     return true;  // nothing of the level beneath reacts
   });
 
   // Panel and title take no touches: a touch ending on them reaches the tint.
-  display.newImage(menu, "assets/in-gameMenu/background.png", 277.5f, 262.5f).setPosition(240, 180);
-  engine::Text& title = display.newText(menu, "SHOP", 240, 108, kFontName, 38);
+  // The panel starts below the lives display, which stays seen above it, and
+  // holds the cards whole with a margin all round.
+  placeImage(display, menu, "assets/in-gameMenu/background.png", kPanel.width, kPanel.height, kPanel.x, kPanel.y);
+  engine::Text& title = display.newText(menu, "SHOP", 240, kTitleY, kFontName, 34);
   title.setFillColor({0, 0, 0, 1});
+  onEnded(game, placeImage(display, menu, "assets/PurchaseMenu/closeButton.png", 30, 30, kCloseX, kCloseY), close);
+  // The strip's window shows one card; the arrows say there are more.
+  placeImage(display, menu, "assets/sideMenu/close.png", 12, 23, kPanel.x - kArrowsApart, kStripTop + kCardHeight / 2);
+  placeImage(display, menu, "assets/sideMenu/open.png", 12, 23, kPanel.x + kArrowsApart, kStripTop + kCardHeight / 2);
 
   const engine::ScrollView strip = engine::ScrollView::create(
       game.engine, menu,
-      {.left = 117.9f, .top = 150, .width = 245, .height = 163, .marginAfter = 20});
+      {.left = kPanel.x - kStripWidth / 2, .top = kStripTop, .width = kStripWidth, .height = kCardHeight,
+       .marginAfter = 20});
   addPurchaseRows(game, strip, counterText, RowsPlace::InLevel);
 
   group.insert(menu);

@@ -2,9 +2,11 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "app/game.h"
+#include "app/screen_buttons.h"
 
 namespace vimbrel {
 namespace {
@@ -13,6 +15,8 @@ constexpr float kRowWidth = 185, kRowHeight = 163;
 constexpr float kTextSize = 15;
 // The label sits in the image's lower fifth, which the art leaves free.
 constexpr float kLabelBelowCentre = 63;
+// A large card shrinks less than a button when pressed.
+constexpr float kRowPressedScale = 0.97f;
 constexpr engine::Color kBlack{0, 0, 0, 1};
 
 enum class Action { WatchAd, Purchase };
@@ -66,17 +70,25 @@ engine::Text& addText(engine::Display& display, engine::Group& into, std::string
 engine::TouchListener rowTouch(Game& game, const engine::ScrollView& strip,
                                engine::Handle<engine::DisplayObject> row, bool gated,
                                std::function<void()> action) {
-  return [&game, strip, row, gated, action = std::move(action)](const engine::TouchEvent& e) {
+  auto look = std::make_shared<PressedLook>(kRowPressedScale);
+  return [&game, strip, row, gated, look, action = std::move(action)](const engine::TouchEvent& e) {
     if (gated && game.addMenu.paused) return false;
-    if (strip.takesOver(e)) return true;  // sideways only: vertical movement never hands over
     engine::DisplayObject* self = row.get();
     if (!self) return false;
+    // The strip's hand-over cancels the touch here, which lets the row go.
+    if (strip.takesOver(e)) return true;  // sideways only: vertical movement never hands over
+    const engine::Group* window = strip.window();
+    const engine::Point at{e.x, e.y};
+    look->show(*self, false);
+    const bool on = self->hitTest(at) && window && window->clipContains(at);
     if (e.phase == engine::TouchPhase::Began) {
       game.engine.input().setFocus(self, e.id);
-    } else if (e.phase == engine::TouchPhase::Ended) {
-      const engine::Group* window = strip.window();
-      const engine::Point at{e.x, e.y};
-      if (self->hitTest(at) && window && window->clipContains(at)) action();
+      look->show(*self, true);
+    } else if (e.phase == engine::TouchPhase::Moved) {
+      look->show(*self, on);
+    } else if (e.phase == engine::TouchPhase::Ended && on) {
+      game.sound.buttonPress();
+      action();
     }
     return true;
   };

@@ -26,6 +26,7 @@ class Display final {
   Display& operator=(const Display&) = delete;
 
   Group& stage() { return *stage_; }
+  const Group& stage() const { return *stage_; }
 
   /// A new group inside `parent` (the stage when none is given).
   Group& newGroup(Group* parent = nullptr);

@@ -210,12 +210,19 @@ class Text final : public DisplayObject {
   void setText(std::string text);
   const std::string& font() const { return font_; }
   float fontSize() const { return fontSize_; }
+  /// A real outline of the letters, `width` content units wide, in its own
+  /// colour around the fill; width 0 (the default) draws none.
+  void setOutline(Color color, float width) { outlineColor_ = color, outlineWidth_ = width; }
+  const Color& outlineColor() const { return outlineColor_; }
+  float outlineWidth() const { return outlineWidth_; }
   Handle<Text> textHandle() { return Handle<Text>(std::static_pointer_cast<Text>(shared_from_this())); }
 
  private:
   friend class Display;
   std::string text_, font_;
   float fontSize_ = 0;
+  Color outlineColor_{0, 0, 0, 1};
+  float outlineWidth_ = 0;
   TextMeasurer* measurer_ = nullptr;
 };
 

@@ -55,14 +55,22 @@ std::filesystem::path FontLibrary::fileFor(const std::string& name) {
   return {};
 }
 
-TTF_Font* FontLibrary::font(const std::string& name, int pixelSize) {
+TTF_Font* FontLibrary::font(const std::string& name, int pixelSize) { return open(name, pixelSize, 0); }
+
+TTF_Font* FontLibrary::outlineFont(const std::string& name, int pixelSize, int outlinePixels) {
+  return open(name, pixelSize, std::max(1, outlinePixels));
+}
+
+TTF_Font* FontLibrary::open(const std::string& name, int pixelSize, int outlinePixels) {
   if (!ready_) return nullptr;
   pixelSize = std::max(1, pixelSize);
-  const auto key = std::make_pair(name, pixelSize);
+  const auto key = std::make_tuple(name, pixelSize, outlinePixels);
   if (auto it = open_.find(key); it != open_.end()) return it->second;
   TTF_Font* opened = nullptr;
   const auto file = fileFor(name);
   if (!file.empty()) opened = TTF_OpenFont(file.c_str(), pixelSize);
+  // An outline is a setting of the open font, so the outlined one is a font of its own.
+  if (opened && outlinePixels > 0) TTF_SetFontOutline(opened, outlinePixels);
   if (!opened && !reported_[name]) {
     reported_[name] = true;
     trace_.error("no font file for \"" + name + "\" (install fonts-liberation2)");

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <tuple>
 #include <string>
 #include <utility>
 
@@ -24,6 +25,8 @@ class FontLibrary final : public TextMeasurer {
 
   /// The font at a size in pixels, or nullptr (with one diagnostic) when no file serves.
   _TTF_Font* font(const std::string& name, int pixelSize);
+  /// The same font drawing only the outline of its letters, this many pixels wide.
+  _TTF_Font* outlineFont(const std::string& name, int pixelSize, int outlinePixels);
   /// Size in content units of a text in a font at a size in content units.
   Point measure(const std::string& font, float size, const std::string& text) override;
 
@@ -33,7 +36,10 @@ class FontLibrary final : public TextMeasurer {
   std::filesystem::path resources_;
   Trace& trace_;
   bool ready_ = false;
-  std::map<std::pair<std::string, int>, _TTF_Font*> open_;
+  _TTF_Font* open(const std::string& name, int pixelSize, int outlinePixels);
+
+  // By name, pixel size and outline width (0 for the plain font).
+  std::map<std::tuple<std::string, int, int>, _TTF_Font*> open_;
   std::map<std::string, bool> reported_;
 };
 

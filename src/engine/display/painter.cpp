@@ -28,6 +28,10 @@ constexpr std::size_t kMaxTextTextures = 256;
 // piece of the game's art has, so a missing file is seen at once.
 constexpr int kPlaceholderChecks = 4;
 
+// The game's way of saying "there, and touchable, but not seen": an alpha of
+// 0.01 and below is drawn as nothing, so an unseen control leaves no ghost.
+constexpr float kUnseenAlpha = 0.01f;
+
 struct TextureDeleter {
   void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
 };
@@ -86,7 +90,8 @@ struct Painter::Impl {
 
   SDL_Texture* imageTexture(const std::filesystem::path& file);
   SDL_Texture* placeholderTexture();
-  SDL_Texture* textTexture(const Text& text, int pixelSize);
+  SDL_Texture* textTexture(const Text& text, int pixelSize, int outlinePixels);
+  SurfacePtr renderText(const Text& text, int pixelSize, int outlinePixels);
   void forgetOldTexts();
 
   struct CachedText {
@@ -137,7 +142,7 @@ void Painter::Impl::draw() {
 void Painter::Impl::drawObject(const DisplayObject& object, const Affine& parent, float parentAlpha) {
   if (!object.isVisible()) return;
   const float alpha = parentAlpha * std::clamp(object.alpha(), 0.0f, 1.0f);
-  if (alpha <= 0) return;  // nothing beneath can show either
+  if (alpha <= kUnseenAlpha) return;  // nothing beneath can show either
   // Composed down the tree, this is the object's world transform in pixels.
   const Affine transform = parent * object.localTransform();
   switch (object.kind()) {
@@ -243,9 +248,20 @@ void Painter::Impl::drawText(const Text& text, const Affine& transform, float al
   if (text.text().empty() || text.width() <= 0 || text.height() <= 0) return;
   // Rendered at the screen's pixel size, so it is crisp at every scale.
   const int pixelSize = std::max(1, static_cast<int>(std::lround(text.fontSize() * display.scale())));
-  if (SDL_Texture* texture = textTexture(text, pixelSize)) {
+  const int outlinePixels =
+      text.outlineWidth() > 0 ? std::max(1, static_cast<int>(std::lround(text.outlineWidth() * display.scale()))) : 0;
+  SDL_Texture* texture = textTexture(text, pixelSize, outlinePixels);
+  if (!texture) return;
+  if (outlinePixels == 0) {
     drawQuad(texture, transform, drawnBox(text), vertexColor(text.fill(), alpha));
+    return;
   }
+  // The outlined letters carry their own colours and reach past the text's
+  // box by the outline's width on every side.
+  const float grow = static_cast<float>(outlinePixels) / display.scale();
+  Box box = drawnBox(text);
+  box = {box.left - grow, box.top - grow, box.right + grow, box.bottom + grow};
+  drawQuad(texture, transform, box, vertexColor(Color{1, 1, 1, 1}, alpha));
 }
 
 SDL_Texture* Painter::Impl::imageTexture(const std::filesystem::path& file) {
@@ -273,21 +289,27 @@ SDL_Texture* Painter::Impl::placeholderTexture() {
   return placeholder.get();
 }
 
-SDL_Texture* Painter::Impl::textTexture(const Text& text, int pixelSize) {
+SDL_Texture* Painter::Impl::textTexture(const Text& text, int pixelSize, int outlinePixels) {
   std::string key = text.font();
   key += '\0';
   key += std::to_string(pixelSize);
   key += '\0';
+  if (outlinePixels > 0) {
+    // Outlined texts bake their two colours in.
+    const SDL_Color fill = vertexColor(text.fill(), 1), outline = vertexColor(text.outlineColor(), 1);
+    for (const SDL_Color& c : {fill, outline}) {
+      for (Uint8 byte : {c.r, c.g, c.b, c.a}) key += std::to_string(byte) + ',';
+    }
+    key += std::to_string(outlinePixels);
+    key += '\0';
+  }
   key += text.text();
   if (auto it = texts.find(key); it != texts.end()) {
     it->second.lastFrame = frame;
     textsByUse.splice(textsByUse.begin(), textsByUse, it->second.place);
     return it->second.texture.get();
   }
-  TTF_Font* font = display.fonts().font(text.font(), pixelSize);
-  if (!font) return nullptr;  // the font library has said why
-  // White, so that the fill colour tints it like an image.
-  SurfacePtr surface(TTF_RenderUTF8_Blended(font, text.text().c_str(), SDL_Color{255, 255, 255, 255}));
+  SurfacePtr surface = renderText(text, pixelSize, outlinePixels);
   TexturePtr texture = surface ? textureFrom(renderer, surface.get(), SDL_ScaleModeLinear) : nullptr;
   if (!texture) {
     display.trace().error("cannot draw the text \"" + text.text() + "\": " + TTF_GetError());
@@ -296,6 +318,26 @@ SDL_Texture* Painter::Impl::textTexture(const Text& text, int pixelSize) {
   SDL_Texture* drawn = texture.get();
   texts.emplace(std::move(key), CachedText{std::move(texture), frame, textsByUse.begin()});
   return drawn;
+}
+
+SurfacePtr Painter::Impl::renderText(const Text& text, int pixelSize, int outlinePixels) {
+  TTF_Font* font = display.fonts().font(text.font(), pixelSize);
+  if (!font) return nullptr;  // the font library has said why
+  if (outlinePixels == 0) {
+    // White, so that the fill colour tints it like an image.
+    return SurfacePtr(TTF_RenderUTF8_Blended(font, text.text().c_str(), SDL_Color{255, 255, 255, 255}));
+  }
+  TTF_Font* outlined = display.fonts().outlineFont(text.font(), pixelSize, outlinePixels);
+  if (!outlined) return nullptr;
+  const SDL_Color fill = vertexColor(text.fill(), 1), outline = vertexColor(text.outlineColor(), 1);
+  SurfacePtr around(TTF_RenderUTF8_Blended(outlined, text.text().c_str(), outline));
+  SurfacePtr face(TTF_RenderUTF8_Blended(font, text.text().c_str(), fill));
+  if (!around || !face) return nullptr;
+  // The letters sit inside their outline, the outline's width in from its edge.
+  SDL_SetSurfaceBlendMode(face.get(), SDL_BLENDMODE_BLEND);
+  SDL_Rect at{outlinePixels, outlinePixels, face->w, face->h};
+  SDL_BlitSurface(face.get(), nullptr, around.get(), &at);
+  return around;
 }
 
 void Painter::Impl::forgetOldTexts() {

@@ -81,12 +81,19 @@ bool Engine::start(std::string* error) {
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
 
   display_ = std::make_unique<Display>(folders_, trace_);
-  display_->setViewport(kHeadlessWidth, kHeadlessHeight);
+  const PixelSize screen = options_.size.value_or(PixelSize{kHeadlessWidth, kHeadlessHeight});
+  display_->setViewport(screen.width, screen.height);
   input_ = std::make_unique<Input>(*display_, clock_, scopes_);
   alerts_ = std::make_unique<Alerts>(*display_, *input_, trace_);
   services_ = std::make_unique<Services>(*this);
   if (!options_.headless) {
-    window_ = std::make_unique<Window>(*display_, *input_);
+#ifdef __EMSCRIPTEN__
+    // In a web page the page sizes and places the canvas: nothing to keep.
+    const std::filesystem::path placement;
+#else
+    const std::filesystem::path placement = folders_.document("window.json");
+#endif
+    window_ = std::make_unique<Window>(*display_, *input_, trace_, options_.size, placement);
     if (!window_->open(error)) return false;
   }
   audio_ = std::make_unique<Audio>(trace_, clock_, folders_);

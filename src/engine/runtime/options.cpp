@@ -1,8 +1,27 @@
 #include "engine/runtime/options.h"
 
 #include <charconv>
+#include <optional>
 
 namespace engine {
+namespace {
+
+// "960x720": two whole numbers of pixels, each from 1 to 16384.
+std::optional<PixelSize> parseSize(const std::string& v) {
+  const auto x = v.find('x');
+  if (x == std::string::npos) return std::nullopt;
+  auto whole = [](const char* from, const char* to, int& n) {
+    auto [end, ec] = std::from_chars(from, to, n);
+    return ec == std::errc() && end == to && n >= 1 && n <= 16384;
+  };
+  PixelSize size;
+  if (!whole(v.data(), v.data() + x, size.width) || !whole(v.data() + x + 1, v.data() + v.size(), size.height)) {
+    return std::nullopt;
+  }
+  return size;
+}
+
+}  // namespace
 
 std::string usageText() {
   return "Usage: vimbrel [OPTION]...\n"
@@ -16,6 +35,7 @@ std::string usageText() {
          "  --script FILE         timed input, one event a line: \"500 tap 240 180\"\n"
          "  --trace FILE          what happened, one JSON object a line\n"
          "  --screenshot FILE     at the end of the run, save the frame as PNG\n"
+         "  --size WxH            the screen in pixels (headless), or the window's size\n"
          "  --debug               level editor mode\n"
          "  --platform NAME       desktop, ios or android\n"
          "  --help, -h            this text, then stop\n"
@@ -72,6 +92,13 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     } else if (arg == "--screenshot") {
       if (!value(v)) return out;
       o.screenshot = v;
+    } else if (arg == "--size") {
+      if (!value(v)) return out;
+      o.size = parseSize(v);
+      if (!o.size) {
+        out.error = "option --size needs the width and height in pixels, like 960x720, not \"" + v + "\"";
+        return out;
+      }
     } else if (arg == "--platform") {
       if (!value(v)) return out;
       auto platform = parsePlatform(v);

@@ -10,6 +10,11 @@
 
 namespace engine {
 
+struct PixelSize {
+  int width = 0, height = 0;
+  bool operator==(const PixelSize&) const = default;
+};
+
 struct Options {
   bool headless = false;
   std::optional<long long> frames;
@@ -19,6 +24,8 @@ struct Options {
   std::optional<std::filesystem::path> script;
   std::optional<std::filesystem::path> trace;
   std::optional<std::filesystem::path> screenshot;
+  /// The screen in pixels: the headless screen, or the window's first size.
+  std::optional<PixelSize> size;
   bool debug = false;
   Platform platform = Platform::Desktop;
   bool help = false;

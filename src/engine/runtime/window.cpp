@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "engine/display/display.h"
+#include "engine/display/frame_signature.h"
 #include "engine/display/painter.h"
+#include "engine/runtime/trace.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
 
@@ -13,11 +15,34 @@ namespace engine {
 namespace {
 constexpr int kDefaultWidth = 960;
 constexpr int kDefaultHeight = 720;
+
+// Whether a placement's window would show on one of the screens at all.
+bool onSomeScreen(const WindowPlacement& p) {
+  const SDL_Rect window{p.x, p.y, p.width, p.height};
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect bounds, common;
+    if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_IntersectRect(&window, &bounds, &common) &&
+        common.w >= 100 && common.h >= 100) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
-Window::Window(Display& display, Input& input) : display_(display), input_(input) {}
+Window::Window(Display& display, Input& input, Trace& trace, std::optional<PixelSize> size,
+               std::filesystem::path placementFile)
+    : display_(display), input_(input), trace_(trace), size_(size), placementFile_(std::move(placementFile)) {}
 
 Window::~Window() {
+  if (window_ && !placementFile_.empty()) {
+    if (!fullscreen_) rememberWindowed();
+    WindowPlacement left = windowed_;
+    left.fullscreen = fullscreen_;
+    std::string error;
+    if (!saveWindowPlacement(placementFile_, left, &error)) trace_.error("the window's place is not kept: " + error);
+  }
   painter_.reset();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -25,8 +50,27 @@ Window::~Window() {
 
 bool Window::open(std::string* error) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
-  window_ = SDL_CreateWindow("Vimbrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDefaultWidth,
-                             kDefaultHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  // A size asked for on the command line wins; then where the window was left.
+  WindowPlacement place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDefaultWidth, kDefaultHeight, false};
+  if (size_) {
+    place.width = size_->width;
+    place.height = size_->height;
+  } else if (!placementFile_.empty()) {
+    std::string placementError;
+    if (auto kept = loadWindowPlacement(placementFile_, &placementError)) {
+      if (onSomeScreen(*kept)) {
+        place = *kept;
+      } else {
+        place.width = kept->width;
+        place.height = kept->height;
+        place.fullscreen = kept->fullscreen;
+      }
+    } else if (!placementError.empty()) {
+      trace_.error("the window opens in the middle: " + placementError);
+    }
+  }
+  window_ = SDL_CreateWindow("Vimbrel", place.x, place.y, place.width, place.height,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
@@ -38,14 +82,42 @@ bool Window::open(std::string* error) {
     return false;
   }
   painter_ = std::make_unique<Painter>(renderer_, display_);
+  rememberWindowed();
+  if (place.fullscreen) toggleFullscreen();
   updateViewport();
   return true;
+}
+
+void Window::rememberWindowed() {
+  SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+  SDL_GetWindowSize(window_, &windowed_.width, &windowed_.height);
+}
+
+void Window::toggleFullscreen() {
+  if (!fullscreen_) {
+    rememberWindowed();
+    // Without a window manager nobody makes the window as large as the
+    // screen, or puts it on the screen's corner: it asks for both itself.
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &bounds) == 0) {
+      SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+      SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    }
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    fullscreen_ = true;
+  } else {
+    SDL_SetWindowFullscreen(window_, 0);
+    SDL_SetWindowSize(window_, windowed_.width, windowed_.height);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    fullscreen_ = false;
+  }
+  updateViewport();
 }
 
 void Window::updateViewport() {
   int w = kDefaultWidth, h = kDefaultHeight;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
-  display_.setViewport(w, h);
+  if (w != display_.pixelWidth() || h != display_.pixelHeight()) display_.setViewport(w, h);
 }
 
 void Window::drawPhysicsOutlines(const Physics& physics) {
@@ -83,12 +155,19 @@ bool Window::poll(Physics& physics) {
       case SDL_QUIT: return false;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateViewport();
+        // Whatever covered the window took its picture: draw it again.
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+            e.window.event == SDL_WINDOWEVENT_RESTORED) {
+          shown_.reset();
+        }
+        if ((e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) &&
+            !fullscreen_) {
+          rememberWindowed();
+        }
         break;
       case SDL_KEYDOWN:
-        if (e.key.keysym.sym == SDLK_F11) {
-          const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-          SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-          updateViewport();
+        if (e.key.keysym.sym == SDLK_F11 && e.key.repeat == 0) {
+          toggleFullscreen();
         } else if (e.key.keysym.sym == SDLK_F2) {
           physics.setDebugDraw(!physics.debugDraw());  // outlines for designers
         }
@@ -116,13 +195,20 @@ bool Window::poll(Physics& physics) {
       default: break;
     }
   }
+  // The renderer's size can change without an event (full screen without a
+  // window manager): the letterbox always follows what the renderer has.
+  updateViewport();
   return true;
 }
 
 void Window::draw(const Physics& physics) {
+  const std::uint64_t signature = frameSignature(display_);
+  // The outlines follow the bodies, which the tree does not tell of.
+  if (!physics.debugDraw() && shown_ == signature) return;
   painter_->draw();
   if (physics.debugDraw()) drawPhysicsOutlines(physics);
   SDL_RenderPresent(renderer_);
+  shown_ = physics.debugDraw() ? std::nullopt : std::optional<std::uint64_t>(signature);
 }
 
 }  // namespace engine

@@ -1,9 +1,17 @@
 // The game's window: an SDL window and renderer, letterboxed, with the mouse
-// as a finger. Engine-internal.
+// as a finger. It draws only when the picture changed (or the system asks),
+// opens where it was left, and keeps the picture whole in and out of full
+// screen, with or without a window manager. Engine-internal.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "engine/runtime/options.h"
+#include "engine/runtime/window_placement.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -14,10 +22,15 @@ class Display;
 class Input;
 class Painter;
 class Physics;
+class Trace;
 
 class Window final {
  public:
-  Window(Display& display, Input& input);
+  /// `size`: the window's first size in pixels, before any placement kept in
+  /// `placementFile`; without either, the default size in the middle.
+  Window(Display& display, Input& input, Trace& trace, std::optional<PixelSize> size,
+         std::filesystem::path placementFile);
+  /// Keeps where the window was left.
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -25,19 +38,30 @@ class Window final {
   bool open(std::string* error);
   /// Handles the window's events; false once the player closed the window.
   bool poll(Physics& physics);
-  /// The frame, with the physics shapes outlined over it when asked for.
+  /// The frame, with the physics shapes outlined over it when asked for;
+  /// nothing when the picture is the one already shown.
   void draw(const Physics& physics);
 
  private:
   void updateViewport();
+  void toggleFullscreen();
+  void rememberWindowed();
   void drawPhysicsOutlines(const Physics& physics);
 
   Display& display_;
   Input& input_;
+  Trace& trace_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<Painter> painter_;
   bool fingerDown_ = false;
+  std::optional<PixelSize> size_;
+  std::filesystem::path placementFile_;
+  // The size and place of the window while it is not full screen.
+  WindowPlacement windowed_;
+  bool fullscreen_ = false;
+  // What the screen shows now; a frame with the same signature is not drawn.
+  std::optional<std::uint64_t> shown_;
 };
 
 }  // namespace engine

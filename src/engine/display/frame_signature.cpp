@@ -1,0 +1,88 @@
+#include "engine/display/frame_signature.h"
+
+#include <bit>
+#include <functional>
+#include <string>
+
+#include "engine/display/display.h"
+
+namespace engine {
+namespace {
+
+// Objects at or below this alpha are not drawn (the painter's rule), so
+// their changes show nothing.
+constexpr float kUnseenAlpha = 0.01f;
+
+// FNV-1a over the bytes of what is folded in.
+class Hash {
+ public:
+  void add(std::uint64_t value) {
+    for (int i = 0; i < 8; ++i) {
+      h_ ^= (value >> (8 * i)) & 0xff;
+      h_ *= 1099511628211ull;
+    }
+  }
+  void add(float value) { add(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(value))); }
+  void add(const Color& c) {
+    add(c.r), add(c.g), add(c.b), add(c.a);
+  }
+  void add(const std::string& s) {
+    add(static_cast<std::uint64_t>(std::hash<std::string>{}(s)));
+  }
+  std::uint64_t value() const { return h_; }
+
+ private:
+  std::uint64_t h_ = 14695981039346656037ull;
+};
+
+void fold(Hash& hash, const DisplayObject& object, float parentAlpha) {
+  if (!object.isVisible()) return;
+  const float alpha = parentAlpha * object.alpha();
+  if (alpha <= kUnseenAlpha) return;
+  hash.add(static_cast<std::uint64_t>(object.kind()));
+  for (float v : {object.x(), object.y(), object.rotation(), object.xScale(), object.yScale(), object.anchorX(),
+                  object.anchorY(), object.width(), object.height(), alpha}) {
+    hash.add(v);
+  }
+  hash.add(object.fill());
+  switch (object.kind()) {
+    case DisplayObject::Kind::Group: {
+      const auto& group = static_cast<const Group&>(object);
+      if (const auto& c = group.clip()) {
+        hash.add(c->left), hash.add(c->top), hash.add(c->width), hash.add(c->height);
+      }
+      hash.add(static_cast<std::uint64_t>(group.numChildren()));
+      for (const auto& child : group.children()) fold(hash, *child, alpha);
+      break;
+    }
+    case DisplayObject::Kind::Image: hash.add(static_cast<const Image&>(object).path()); break;
+    case DisplayObject::Kind::Rect: {
+      const auto& rect = static_cast<const Rect&>(object);
+      hash.add(rect.strokeColor());
+      hash.add(rect.strokeWidth());
+      break;
+    }
+    case DisplayObject::Kind::Text: {
+      const auto& text = static_cast<const Text&>(object);
+      hash.add(text.text());
+      hash.add(text.font());
+      hash.add(text.fontSize());
+      hash.add(text.outlineColor());
+      hash.add(text.outlineWidth());
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+std::uint64_t frameSignature(const Display& display) {
+  Hash hash;
+  hash.add(static_cast<std::uint64_t>(display.pixelWidth()));
+  hash.add(static_cast<std::uint64_t>(display.pixelHeight()));
+  hash.add(display.backgroundColor());
+  fold(hash, display.stage(), 1);
+  return hash.value();
+}
+
+}  // namespace engine
