@@ -1,6 +1,7 @@
 #include "engine/display/frame_signature.h"
 
-#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -22,7 +23,12 @@ class Hash {
       h_ *= 1099511628211ull;
     }
   }
-  void add(float value) { add(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(value))); }
+  void add(float value) {
+    // Copied, not bit_cast: the web build's standard library has no bit_cast.
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    add(static_cast<std::uint64_t>(bits));
+  }
   void add(const Color& c) {
     add(c.r), add(c.g), add(c.b), add(c.a);
   }
