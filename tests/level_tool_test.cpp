@@ -172,3 +172,43 @@ TEST(LevelTool, WorkersGiveTheResultsOfOneInTheSameOrder) {
     EXPECT_EQ(one[i].strikes, three[i].strikes) << i;
   }
 }
+
+TEST(LevelTool, EveryVerbRunsOnTheShippedDesigns) {
+  TempDir dir;
+  const auto shipped = std::filesystem::path(VIMBREL_SOURCE_RESOURCES) / "levelDesignFile.json";
+  std::filesystem::copy_file(shipped, dir / "designs.json");
+  const std::string design = " --design " + (dir / "designs.json").string();
+  std::string output;
+
+  ASSERT_EQ(runLevels("measure 7 --json" + design, &output), 0) << output;
+  const auto measured = nlohmann::json::parse(output.substr(output.find('{')));
+  EXPECT_EQ(measured["level"], 7);
+  EXPECT_GE(measured["askedWins"].get<int>(), 1);
+  EXPECT_GT(measured["nudges"].get<int>(), 0);
+
+  // Recording again writes the same answer the file holds.
+  auto answerOf = [&] { return nlohmann::json::parse(readFile(dir / "designs.json"))["level7"]["answer"]; };
+  const auto before = answerOf();
+  ASSERT_EQ(runLevels("record --levels 7" + design, &output), 0) << output;
+  EXPECT_EQ(answerOf(), before);
+
+  ASSERT_EQ(runLevels("sheet " + (dir / "sheet.png").string() + " --levels 1,2" + design, &output), 0) << output;
+  const std::string png = readFile(dir / "sheet.png");
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+
+  ASSERT_EQ(runLevels("suggest 1 --tries 6" + design, &output), 0) << output;
+  std::istringstream lines(output);
+  int records = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] != '{') continue;
+    const auto record = nlohmann::json::parse(line);
+    EXPECT_TRUE(record.contains("manInt"));
+    ++records;
+  }
+  // Each kept suggestion is announced by a comment line before its record.
+  std::size_t kept = 0;
+  for (std::size_t at = output.find("suggestion "); at != std::string::npos; at = output.find("suggestion ", at + 1)) ++kept;
+  EXPECT_EQ(static_cast<std::size_t>(records), kept) << output;
+  EXPECT_NE(output.find("variations of level 1 kept"), std::string::npos) << output;
+}
