@@ -164,17 +164,19 @@ TEST_F(Editor, PaletteGivesEveryKindItsListAndCountAndStoresThem) {
   }
 }
 
-TEST_F(Editor, PaletteTouchAddsAPieceAtTheDefaultPlaceAndASlideOnlyScrolls) {
+TEST_F(Editor, PaletteTouchAddsAPieceWithItsRecordAndASlideOnlyScrolls) {
   tap(iconX(0), kPaletteY);
   EXPECT_EQ(design()["circleCount"], 3);
   EXPECT_EQ(stored()["circleCount"], 3);
-  EXPECT_EQ(stored()["circleInt"].size(), 2u) << "a touch makes no record";
+  ASSERT_EQ(stored()["circleInt"].size(), 3u) << "the record is written at once";
+  EXPECT_EQ(stored()["circleInt"][2], nlohmann::json::parse(
+                                          R"({"xposition":300,"yposition":300,"width":50,"height":50})"));
   engine::DisplayObject* ball = pieceAt(300, 300, "circle");
   ASSERT_TRUE(ball);
   EXPECT_EQ(vimbrel::pieceOf(*ball)->ID, "3");
   EXPECT_FLOAT_EQ(ball->width(), 50);
 
-  // The third ball, dragged, gets its record at index 3 with its built size.
+  // The third ball, dragged, moves its own record.
   drag(300, 300, 260, 250);
   ASSERT_EQ(stored()["circleInt"].size(), 3u);
   EXPECT_EQ(stored()["circleInt"][2], nlohmann::json::parse(
@@ -373,54 +375,64 @@ TEST_F(Editor, StrangeRecordsAreKeptAsideAndEditedWithoutHarm) {
   EXPECT_TRUE(stored()["manInt"][0].is_null());
 }
 
-TEST_F(Editor, FirstMoveOfAPalettePieceMakesItsRecord) {
+TEST_F(Editor, EveryKindAddedFromThePaletteIsKeptAndItsListHasNoGap) {
   struct Case {
     const char* kind;
     int place;
-    float grabX, grabY;  // a point on the piece placed at 300, 300
-    const char* record;  // after a drag by 20 right and 10 down
+    const char* tag;      // of the piece built at the default place after a rebuild
+    float atX, atY;       // where it stands
+    float grabX, grabY;   // a point on it; nothing to grab for the wrecking ball
   };
   const Case cases[] = {
-      {"circle", 0, 300, 300, R"({"xposition":320,"yposition":310,"width":50,"height":50})"},
-      {"square", 2, 300, 300, R"({"xposition":320,"yposition":310,"width":50,"height":50})"},
-      {"spill", 4, 300, 300, R"({"xposition":320,"yposition":310,"width":50,"height":50})"},
-      {"triangle", 5, 310, 310, R"({"xposition":320,"yposition":310,"width":50,"height":50,"rotation":0})"},
-      {"straight", 6, 310, 300, R"({"xposition":320,"yposition":310,"width":50,"height":3,"rotation":0})"},
-      {"bounce", 7, 320, 305, R"({"xposition":320,"yposition":310,"width":15,"height":50,"rotation":90})"},
-      {"piston", 8, 300, 300,
-       R"({"xposition":320,"yposition":310,"width":25,"height":50,"rotation":90,"power":3})"},
-      {"box", 9, 300, 300, R"({"xposition":320,"yposition":310,"width":50,"height":11})"},
-      {"seesaw", 10, 300, 299, R"({"xposition":320,"yposition":310,"width":3,"height":100,"rotation":90})"},
-      {"man", 11, 300, 300, R"({"xposition":320,"yposition":310,"width":29,"height":60})"},
+      {"circle", 0, "circle", 300, 300, 300, 300},   {"donut", 1, "circle", 300, 300, 300, 300},
+      {"square", 2, "", 300, 300, 300, 300},         {"wrecking", 3, "circle", 300, 200, -1, -1},
+      {"spill", 4, "", 300, 300, 300, 300},          {"triangle", 5, "", 300, 300, 310, 310},
+      {"straight", 6, "", 300, 300, 310, 300},       {"bounce", 7, "bounce", 300, 300, 320, 305},
+      {"piston", 8, "piston", 300, 300, 300, 300},   {"box", 9, "", 300, 300, 300, 300},
+      {"seesaw", 10, "top", 300, 300, 300, 299},     {"man", 11, "man2", 300, 300, 300, 300},
+      {"explosion", 12, "circle", 300, 300, 300, 300},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
+    const std::string list = std::string(c.kind) + "Int", count = std::string(c.kind) + "Count";
     nlohmann::json table = nlohmann::json::parse(*game.engine().preferences().get(vimbrel::kDesignPreferenceKey));
-    nlohmann::json empty = nlohmann::json::object();
-    for (std::string_view kind : vimbrel::kPieceKinds) {
-      empty[std::string(kind) + "Count"] = 0;
-      empty[std::string(kind) + "Int"] = nlohmann::json::array();
-    }
-    table["level7"] = empty;
+    // A count far above its list must not make room for pieces that have no record.
+    table["level7"] = {{count, 1e6}, {list, nlohmann::json::array()}};
     ASSERT_TRUE(game.engine().preferences().set(vimbrel::kDesignPreferenceKey, table.dump()));
     enterLevel();
-    if (c.place == 11) {
-      // The man's icon lies beyond the window: slide the palette first.
+    if (c.place >= 11) {
+      // The last icons lie beyond the window: slide the palette first.
       drag(400, kPaletteY, 300, kPaletteY);
       game.frames(120);
-      engine::Image* manIcon = imageOf("assets/mainMenu/man-complete.png");
-      ASSERT_TRUE(manIcon);
-      const engine::Point icon = manIcon->worldTransform().apply({0, 0});
-      ASSERT_LT(icon.x, 461.95f);
-      tap(icon.x, icon.y);
-    } else {
-      tap(iconX(c.place), kPaletteY);
     }
-    EXPECT_TRUE(stored()[std::string(c.kind) + "Int"].empty());
-    drag(c.grabX, c.grabY, c.grabX + 20, c.grabY + 10);
-    const nlohmann::json list = stored()[std::string(c.kind) + "Int"];
-    ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0], nlohmann::json::parse(c.record));
+    const char* icons[] = {"assets/mainMenu/man-complete.png", "assets/explosive.png"};
+    engine::Image* far = c.place >= 11 ? imageOf(icons[c.place - 11]) : nullptr;
+    const engine::Point icon = far ? far->worldTransform().apply({0, 0}) : engine::Point{iconX(c.place), kPaletteY};
+    ASSERT_LT(icon.x, 461.95f);
+    tap(icon.x, icon.y);
+    tap(icon.x, icon.y);  // a second one
+    ASSERT_EQ(stored()[list].size(), 2u);
+    EXPECT_EQ(stored()[list][0], stored()[list][1]);
+    EXPECT_EQ(stored()[count], 2);
+
+    if (c.grabX >= 0) {
+      // The one on top is the second: drag it clear, then hold the first to delete it.
+      drag(c.grabX, c.grabY, c.grabX + 80, c.grabY + 10);
+      EXPECT_EQ(stored()[list][1]["xposition"], 380);
+      touch(TouchPhase::Began, c.grabX, c.grabY);
+      game.frames(61);
+      touch(TouchPhase::Ended, c.grabX, c.grabY);
+      ASSERT_EQ(stored()[list].size(), 1u);
+      EXPECT_EQ(stored()[count], 1);
+      EXPECT_EQ(stored()[list][0]["xposition"], 380);
+      tap(icon.x, icon.y);  // and one more after the deletion
+    }
+    for (const auto& record : stored()[list]) EXPECT_TRUE(record.is_object()) << stored()[list];
+    EXPECT_EQ(stored()[list].size(), static_cast<std::size_t>(stored()[count].get<int>()));
+
+    // Built again from the records: the unmoved one stands at its default place.
+    enterLevel();
+    EXPECT_TRUE(pieceAt(c.atX, c.atY, c.tag));
   }
 }
 

@@ -15,8 +15,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "editor/edit_history.h"
 #include "engine/display/display_object.h"
 #include "engine/physics/physics.h"
+
+namespace engine {
+struct KeyPress;
+}  // namespace engine
 
 namespace vimbrel {
 
@@ -58,10 +63,12 @@ class AddDebugMenu final {
   /// Opens or closes options of the property slider panel for one piece of
   /// `kind`; the X control goes into `group`, the group holding the piece.
   void addPropertySliders(engine::Group& group, engine::DisplayObject& piece, nlohmann::json& design,
-                          std::string_view kind, std::string_view kindClass, engine::BodyType bodyType,
-                          const OptionSwitches& switches);
+                          std::string_view kind, const OptionSwitches& switches);
   /// At least one option control of the panel exists.
   bool panelOpen() const;
+  /// Pieces dragged in the editor land on this grid while snapping is on.
+  static constexpr float kGrid = 5;
+  bool snapping() const { return snap_; }
 
  private:
   struct Edited {
@@ -70,29 +77,48 @@ class AddDebugMenu final {
     double builtRotation = 0;
   };
 
+  void addPiece(engine::Group& group, nlohmann::json& design, std::string_view kind, LevelEntry* entry);
   void deletePiece(engine::DisplayObject& piece, nlohmann::json& design, const std::string& kind);
   void toggleSliders(engine::DisplayObject& piece, nlohmann::json& design, const std::string& kind);
+  void closePanel(engine::DisplayObject& piece, nlohmann::json& design, const std::string& kind);
   void addSlider(SliderOption option, int slot, engine::DisplayObject& piece, nlohmann::json& design,
-                 const std::string& kind, const std::string& kindClass, engine::BodyType bodyType);
+                 const std::string& kind);
   void addOrderDigits(int slot, engine::DisplayObject& piece, nlohmann::json& design, const std::string& kind);
   void addCloseControl(engine::Group& group, engine::DisplayObject& piece, nlohmann::json& design,
-                       const std::string& kind, const std::string& kindClass, engine::BodyType bodyType);
+                       const std::string& kind);
   void commitSlider(SliderOption option, engine::DisplayObject& piece, nlohmann::json& design,
-                    const std::string& kind, const std::string& kindClass, engine::BodyType bodyType);
+                    const std::string& kind);
   /// The piece's placement record, made from the piece when it has none;
   /// nullptr for a piece without an index.
   nlohmann::json* ensureRecord(engine::DisplayObject& piece, nlohmann::json& design, const std::string& kind);
+  /// Stores the whole design table; a change of the edited record since the
+  /// last store becomes one step to undo.
   void storeDesign();
 
+  // Keys of the editor: undo, redo, the grid, the check.
+  bool onKey(const engine::KeyPress& press);
+  /// Stores a record from the history and builds the level again from it.
+  void restore(nlohmann::json record, const char* step);
+  void addGrid(engine::Group& group);
+  void showGrid();
+  void traceRecord(const char* step);
+
   Game& game_;
-  // The level being edited: where the panel's sliders go, and the pieces
-  // with their kinds, so a deletion can renumber the ones behind it.
+  // The level being edited: its record and number, where the panel's
+  // sliders go, and the pieces with their kinds, so a deletion can renumber
+  // the ones behind it.
+  nlohmann::json* design_ = nullptr;
+  int level_ = 0;
   engine::Handle<engine::Group> editorLayer_;
   std::vector<Edited> edited_;
   // The panel: one control per option, the X, and the piece they edit.
   std::array<engine::Handle<engine::Group>, kSliderOptions> controls_;
   engine::Handle<engine::DisplayObject> closeControl_;
   engine::Handle<engine::DisplayObject> panelPiece_;
+  // Run-wide, so they outlast the rebuild an undo makes.
+  editor::EditHistory history_;
+  bool snap_ = false;
+  engine::Handle<engine::Group> grid_;
 };
 
 }  // namespace vimbrel

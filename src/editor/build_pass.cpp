@@ -56,6 +56,4 @@ void AddDebugMenu::buildPiece(engine::Group& group, nlohmann::json& design, std:
   }
 }
 
-void AddDebugMenu::storeDesign() { saveLevelDesign(game_, game_.levelDesign); }
-
 }  // namespace vimbrel

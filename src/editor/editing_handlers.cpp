@@ -3,6 +3,7 @@
 // double tap opens or closes the property slider panel for it. The guide
 // lines help line pieces up and are never saved.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -73,7 +74,12 @@ void AddDebugMenu::attachEditing(engine::DisplayObject& piece, nlohmann::json& d
       }
       case engine::TouchPhase::Moved: {
         info->moved = true;
-        p->setPosition(mark->markX + (e.x - e.xStart), mark->markY + (e.y - e.yStart));
+        float x = mark->markX + (e.x - e.xStart), y = mark->markY + (e.y - e.yStart);
+        if (snap_) {
+          x = std::round(x / kGrid) * kGrid;
+          y = std::round(y / kGrid) * kGrid;
+        }
+        p->setPosition(x, y);
         nlohmann::json* record = ensureRecord(*p, *d, k);
         if (!record) break;
         (*record)["xposition"] = p->x();
@@ -112,26 +118,28 @@ void AddDebugMenu::toggleSliders(engine::DisplayObject& piece, nlohmann::json& d
   engine::Group* group = piece.parent();
   if (!row || !group) return;
   if (!panelOpen()) {
-    addPropertySliders(*group, piece, design, kind, row->kindClass, row->bodyType, row->opens);
+    addPropertySliders(*group, piece, design, kind, row->opens);
   } else {
-    // Closes the whole panel, whichever piece it was opened for.
-    OptionSwitches all;
-    all.fill(OptionSwitch::Delete);
-    addPropertySliders(*group, piece, design, kind, row->kindClass, row->bodyType, all);
+    closePanel(piece, design, kind);  // whichever piece it was opened for
   }
+}
+
+void AddDebugMenu::closePanel(engine::DisplayObject& piece, nlohmann::json& design, const std::string& kind) {
+  engine::Group* group = piece.parent();
+  if (!group) return;
+  OptionSwitches all;
+  all.fill(OptionSwitch::Delete);
+  addPropertySliders(*group, piece, design, kind, all);
 }
 
 void AddDebugMenu::deletePiece(engine::DisplayObject& piece, nlohmann::json& design, const std::string& kind) {
   const int index = editor::indexOf(piece);
-  if (panelPiece_.get() == &piece && piece.parent()) {
-    OptionSwitches all;
-    all.fill(OptionSwitch::Delete);
-    addPropertySliders(*piece.parent(), piece, design, kind, "", engine::BodyType::Static, all);
-  }
+  if (panelPiece_.get() == &piece) closePanel(piece, design, kind);
   piece.removeSelf();
   if (index > 0 && design.is_object()) {
+    const int count = pieceCount(design, kind);  // before the list shrinks
     editor::eraseRecord(design, kind, index);
-    design[editor::countKey(kind)] = std::max(0, pieceCount(design, kind) - 1);
+    design[editor::countKey(kind)] = std::max(0, count - 1);
     // The records behind moved down one place; so do the pieces standing for them.
     for (const Edited& e : edited_) {
       engine::DisplayObject* other = e.piece.get();

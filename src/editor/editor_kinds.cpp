@@ -1,6 +1,8 @@
 #include "editor/editor_kinds.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstddef>
 
 #include "play/piece.h"
 
@@ -9,7 +11,6 @@ namespace {
 
 constexpr OptionSwitch E = OptionSwitch::Enable;
 constexpr OptionSwitch L = OptionSwitch::Leave;
-using engine::BodyType;
 
 struct KindRow {
   std::string_view kind;
@@ -18,18 +19,19 @@ struct KindRow {
 
 // Options in slot order: Scale, Width, Height, Rotation, Extra Width, Power, Order.
 const KindRow kRows[] = {
-    {"circle", {"circle", BodyType::Dynamic, {E, L, L, L, L, L, L}}},
-    {"donut", {"circle", BodyType::Dynamic, {E, L, L, L, L, L, L}}},
-    {"square", {"square", BodyType::Static, {E, L, L, L, L, L, L}}},
-    {"spill", {"square", BodyType::Static, {E, E, E, E, L, L, L}}},
-    {"explosion", {"circle", BodyType::Dynamic, {E, L, L, L, L, L, L}}},
-    {"triangle", {"triangle", BodyType::Static, {E, E, E, E, L, L, L}}},
-    {"box", {"square", BodyType::Static, {E, E, E, L, L, L, L}}},
-    {"straight", {"square", BodyType::Static, {L, E, E, E, E, L, L}}},
-    {"bounce", {"square", BodyType::Static, {E, E, E, E, L, L, L}}},
-    {"seesaw", {"square", BodyType::Dynamic, {L, E, E, E, L, L, L}}},
-    {"piston", {"piston", BodyType::Static, {L, E, E, L, L, E, L}}},
-    {"man", {"man", BodyType::Static, {L, L, L, L, L, L, E}}},
+    {"circle", {"circle", {E, L, L, L, L, L, L}}},
+    {"donut", {"circle", {E, L, L, L, L, L, L}}},
+    {"square", {"square", {E, L, L, L, L, L, L}}},
+    // The spill does not turn: the build takes no rotation for it.
+    {"spill", {"square", {E, E, E, L, L, L, L}}},
+    {"explosion", {"circle", {E, L, L, L, L, L, L}}},
+    {"triangle", {"triangle", {E, E, E, E, L, L, L}}},
+    {"box", {"square", {E, E, E, L, L, L, L}}},
+    {"straight", {"square", {L, E, E, E, E, L, L}}},
+    {"bounce", {"square", {E, E, E, E, L, L, L}}},
+    {"seesaw", {"square", {L, E, E, E, L, L, L}}},
+    {"piston", {"piston", {L, E, E, L, L, E, L}}},
+    {"man", {"man", {L, L, L, L, L, L, E}}},
 };
 
 bool turns(std::string_view kind) {
@@ -110,6 +112,17 @@ nlohmann::json& putRecord(nlohmann::json& design, std::string_view kind, int ind
   while (list.size() <= at) list.push_back(nullptr);
   list[at] = std::move(record);
   return list[at];
+}
+
+void insertRecord(nlohmann::json& design, std::string_view kind, int index, nlohmann::json record) {
+  nlohmann::json& list = placementList(design, kind);
+  // Never past the end: a list with a gap is no list to build from.
+  const auto at = std::min(static_cast<std::size_t>(index < 1 ? 1 : index) - 1, list.size());
+  if (at < list.size() && list[at] == defaultPlacement(kind)) {
+    list[at] = std::move(record);
+  } else {
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::move(record));
+  }
 }
 
 void eraseRecord(nlohmann::json& design, std::string_view kind, int index) {

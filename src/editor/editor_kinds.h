@@ -17,8 +17,7 @@ namespace vimbrel::editor {
 
 /// What a double tap on a piece of a kind passes to the slider panel.
 struct EditRow {
-  const char* kindClass;
-  engine::BodyType bodyType;
+  const char* kindClass;  // "circle", "square", "triangle", "piston" or "man"
   OptionSwitches opens;
 };
 
@@ -32,6 +31,11 @@ std::pair<double, double> recordSize(std::string_view kind, const engine::Displa
 /// The record a piece without one gets when it is first changed: its place,
 /// size and, for the kinds that turn, its rotation; a man gets no scale and no order.
 nlohmann::json recordFromPiece(std::string_view kind, const engine::DisplayObject& piece, double builtRotation);
+
+/// Puts the record of a piece just added at a 1-based index: over the
+/// kind's default placement standing there, else before what stands there
+/// (records behind the count are kept).
+void insertRecord(nlohmann::json& design, std::string_view kind, int index, nlohmann::json record);
 
 std::string countKey(std::string_view kind);
 std::string listKey(std::string_view kind);

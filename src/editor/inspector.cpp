@@ -1,5 +1,6 @@
 // The inspector: the panel with the palette of piece kinds, its arrows, and
-// the lists and counts every kind is given before the level is built.
+// the lists and counts every kind is given before the level is built; a
+// palette touch adds a piece with its record.
 #include "app/game.h"
 #include "app/screen_buttons.h"
 #include "editor/add_debug_menu.h"
@@ -114,16 +115,17 @@ void AddDebugMenu::addInspector(engine::Group& group, engine::Group& editorLayer
     icon.addTouchListener([this, palette, scene, record, kind, entry](const engine::TouchEvent& e) {
       if (palette.takesOver(e)) return true;  // a sideways slide scrolls the palette and adds nothing
       engine::Group* g = scene.get();
-      if (e.phase != engine::TouchPhase::Ended || !g) return true;
-      const int index = pieceCount(*record, kind) + 1;
-      (*record)[editor::countKey(kind)] = index;
-      buildPiece(*g, *record, kind, editor::defaultPlacement(kind), index, entry);
-      storeDesign();
+      if (e.phase == engine::TouchPhase::Ended && g) addPiece(*g, *record, kind, entry);
       return true;
     });
   }
+  design_ = &design;
+  level_ = game_.saveTable.levelNumber;
+  history_.enter(level_, design);
   storeDesign();
+  traceRecord("enter");
 
+  addGrid(group);  // beneath the pieces
   buildPass(group, design, entry);
   panel.toFront();  // above the pieces, below the palette
 
@@ -137,6 +139,20 @@ void AddDebugMenu::addInspector(engine::Group& group, engine::Group& editorLayer
   };
   onEnded(game_, closeArrow, [show] { show(false); });
   onEnded(game_, openArrow, [show] { show(true); });
+  game_.engine.keys().addListener([this](const engine::KeyPress& press) { return onKey(press); });
+}
+
+void AddDebugMenu::addPiece(engine::Group& group, nlohmann::json& design, std::string_view kind,
+                            LevelEntry* entry) {
+  // The new piece's record is written at once, so it is kept whether or not
+  // it is ever moved, and the list never has a gap.
+  const int index = pieceCount(design, kind) + 1;
+  editor::insertRecord(design, kind, index, editor::defaultPlacement(kind));
+  design[editor::countKey(kind)] = index;
+  if (const nlohmann::json* record = placementRecord(design, kind, index)) {
+    buildPiece(group, design, kind, *record, index, entry);
+  }
+  storeDesign();
 }
 
 }  // namespace vimbrel

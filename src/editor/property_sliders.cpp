@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "app/game.h"
 #include "editor/add_debug_menu.h"
@@ -51,17 +52,27 @@ std::string decimal(double value) {
   return text;
 }
 
-int startingValue(SliderOption option, double power) {
+int sliderValue(double v) {
+  return std::clamp(static_cast<int>(std::lround(v)), engine::Slider::kMin, engine::Slider::kMax);
+}
+
+// Where a slider's handle opens: at the value that stands for the piece as
+// it is, so the panel shows what is stored and a touch that moves nothing
+// changes nothing. Width adds to the stored width, so it opens at 0.
+int startingValue(SliderOption option, const engine::DisplayObject& piece, double power) {
   switch (option) {
-    case SliderOption::Rotation:
-    case SliderOption::ExtraWidth: return 0;
-    case SliderOption::Power: {
-      if (power == 0) return 0;
-      const int v = static_cast<int>(std::lround((power + 10) * 5));
-      return std::clamp(v, engine::Slider::kMin, engine::Slider::kMax);
+    case SliderOption::Scale: return sliderValue(piece.width());
+    case SliderOption::Width: return 0;
+    case SliderOption::Height: return sliderValue(piece.height());
+    case SliderOption::Rotation: {
+      const double turned = std::fmod(std::fmod(piece.rotation(), 360.0) + 360.0, 360.0);
+      return sliderValue(turned / 3.6);
     }
-    default: return 50;
+    case SliderOption::ExtraWidth: return sliderValue(piece.width() / 5);
+    case SliderOption::Power: return sliderValue((power + 10) * 5);
+    case SliderOption::Order: return 0;
   }
+  return 0;
 }
 
 // The piston's look follows its power; between the classes it keeps its image.
@@ -75,12 +86,6 @@ void showPower(engine::DisplayObject& piston, double power) {
   piston.setScale(power < 0 ? -1.0f : 1.0f, piston.yScale());
 }
 
-// The middle of what an object draws, wherever its anchor is.
-engine::Point centreOf(const engine::DisplayObject& object) {
-  return object.worldTransform().apply({(0.5f - object.anchorX()) * object.width(),
-                                        (0.5f - object.anchorY()) * object.height()});
-}
-
 }  // namespace
 
 bool AddDebugMenu::panelOpen() const {
@@ -88,9 +93,8 @@ bool AddDebugMenu::panelOpen() const {
 }
 
 void AddDebugMenu::addPropertySliders(engine::Group& group, engine::DisplayObject& piece, nlohmann::json& design,
-                                      std::string_view kind, std::string_view kindClass, engine::BodyType bodyType,
-                                      const OptionSwitches& switches) {
-  const std::string k(kind), kc(kindClass);
+                                      std::string_view kind, const OptionSwitches& switches) {
+  const std::string k(kind);
   bool enabled = false, allDeleted = true;
   int slot = 0;
   for (std::size_t i = 0; i < kSliderOptions; ++i) {
@@ -103,14 +107,14 @@ void AddDebugMenu::addPropertySliders(engine::Group& group, engine::DisplayObjec
     if (option == SliderOption::Order) {
       addOrderDigits(slot, piece, design, k);
     } else {
-      addSlider(option, slot, piece, design, k, kc, bodyType);
+      addSlider(option, slot, piece, design, k);
     }
     ++slot;
     enabled = true;
   }
   if (enabled) {
     panelPiece_ = piece.handle();
-    addCloseControl(group, piece, design, k, kc, bodyType);
+    addCloseControl(group, piece, design, k);
   }
   // An X with nothing left to close would only clutter the screen.
   if (allDeleted || !panelOpen()) {
@@ -121,10 +125,11 @@ void AddDebugMenu::addPropertySliders(engine::Group& group, engine::DisplayObjec
 }
 
 void AddDebugMenu::addSlider(SliderOption option, int slot, engine::DisplayObject& piece, nlohmann::json& design,
-                             const std::string& kind, const std::string& kindClass, engine::BodyType bodyType) {
+                             const std::string& kind) {
   engine::Group* layer = editorLayer_.get();
   const Piece* info = pieceOf(piece);
-  if (!layer || !info) return;
+  const editor::EditRow* row = editor::editRow(kind);
+  if (!layer || !info || !row) return;
   auto& display = game_.engine.display();
   const Slot s = kSlots[slot];
   engine::Group& control = display.newGroup(layer);
@@ -137,66 +142,74 @@ void AddDebugMenu::addSlider(SliderOption option, int slot, engine::DisplayObjec
   engine::Handle<engine::Text> labelHandle = label.textHandle();
   engine::Handle<engine::DisplayObject> self = piece.handle();
   nlohmann::json* d = &design;
+  const bool piston = std::string_view(row->kindClass) == "piston";
 
-  auto live = [this, option, self, d, kind, kindClass, bodyType, labelHandle](const engine::SliderEvent& e) {
+  // What the handle stands at, and whether this touch has moved it: a touch
+  // that moves nothing changes nothing and stores nothing.
+  struct HandleState {
+    int shown = 0;
+    bool moved = false;
+    engine::Slider slider;
+  };
+  auto state = std::make_shared<HandleState>();
+  state->shown = startingValue(option, piece, info->power);
+  auto live = [this, option, self, d, kind, piston, labelHandle, state](const engine::SliderEvent& e) {
     engine::DisplayObject* p = self.get();
     Piece* pi = p ? pieceOf(*p) : nullptr;
     if (!pi) return;
-    const float v = static_cast<float>(e.value);
-    switch (option) {
-      case SliderOption::Scale: p->setSize(v, v); break;
-      case SliderOption::Width: {
-        // Widths add up: the base is what the record holds from the last release.
-        const nlohmann::json* record = ensureRecord(*p, *d, kind);
-        const double base = record ? placementNumber(*record, "width", p->width()) : p->width();
-        p->setSize(static_cast<float>(base) + v, p->height());
-        break;
-      }
-      case SliderOption::Height: p->setSize(p->width(), v); break;
-      case SliderOption::Rotation: p->setRotation(v * 3.6f); break;
-      case SliderOption::ExtraWidth: p->setSize(v * 5, p->height()); break;
-      case SliderOption::Power:
-        if (e.value != 50) {
-          pi->power = std::round((v / 5.0 - 10) * 10) / 10;
-          if (auto* l = labelHandle.get()) l->setText(std::string("Power ") + decimal(pi->power));
-          if (kindClass == "piston") showPower(*p, pi->power);
+    if (e.value != state->shown) {
+      state->shown = e.value;
+      state->moved = true;
+      const float v = static_cast<float>(e.value);
+      switch (option) {
+        case SliderOption::Scale: p->setSize(v, v); break;
+        case SliderOption::Width: {
+          // Widths add up: the base is what the record holds from the last release.
+          const nlohmann::json* record = ensureRecord(*p, *d, kind);
+          const double base = record ? placementNumber(*record, "width", p->width()) : p->width();
+          p->setSize(static_cast<float>(base) + v, p->height());
+          break;
         }
-        break;
-      case SliderOption::Order: break;
+        case SliderOption::Height: p->setSize(p->width(), v); break;
+        case SliderOption::Rotation: p->setRotation(v * 3.6f); break;
+        case SliderOption::ExtraWidth: p->setSize(v * 5, p->height()); break;
+        case SliderOption::Power:
+          // At exactly 50 the power stays as it is.
+          if (e.value != 50) {
+            pi->power = std::round((v / 5.0 - 10) * 10) / 10;
+            if (auto* l = labelHandle.get()) l->setText(std::string("Power ") + decimal(pi->power));
+            if (piston) showPower(*p, pi->power);
+          }
+          break;
+        case SliderOption::Order: break;
+      }
     }
-    if (e.phase == engine::TouchPhase::Ended) commitSlider(option, *p, *d, kind, kindClass, bodyType);
+    if (e.phase != engine::TouchPhase::Ended || !state->moved) return;
+    state->moved = false;
+    commitSlider(option, *p, *d, kind);
+    if (option == SliderOption::Width) {
+      // The stored width now holds what the slider added: it adds nothing more.
+      state->shown = 0;
+      state->slider.setValue(0);
+    }
   };
-  engine::Slider::create(game_.engine, control,
-                         {.left = s.left, .top = s.top, .width = 100,
-                          .value = startingValue(option, info->power), .listener = live});
+  state->slider = engine::Slider::create(game_.engine, control,
+                                         {.left = s.left, .top = s.top, .width = 100,
+                                          .value = state->shown, .listener = live});
   label.toFront();  // in front of the slider
   controls_[at(option)] = control.groupHandle();
 }
 
 void AddDebugMenu::commitSlider(SliderOption option, engine::DisplayObject& piece, nlohmann::json& design,
-                                const std::string& kind, const std::string& kindClass, engine::BodyType bodyType) {
+                                const std::string& kind) {
   nlohmann::json* record = ensureRecord(piece, design, kind);
-  auto& physics = game_.engine.physics();
-  physics.removeBody(piece);
+  // The piece gets the very body its kind is built with, for its new size,
+  // so a try-out behaves as the level built from the record.
+  game_.engine.physics().removeBody(piece);
   const float w = piece.width(), h = piece.height();
-  const bool sized = w >= kSmallestSide && h >= kSmallestSide;
-  if (kindClass == "circle" && w / 2 - 1 > 0) {
-    physics.addBody(piece, {.type = bodyType, .shapes = {engine::circleShape(w / 2 - 1)}, .friction = 1, .bounce = 0});
-  } else if (kindClass == "square" && sized) {
-    physics.addBody(piece, {.type = bodyType, .friction = 1});
-  } else if (kindClass == "triangle" && sized) {
-    physics.addBody(piece, {.type = engine::BodyType::Static,
-                            .shapes = {engine::polygonShape({{w / 2, -h / 2}, {-w / 2, h / 2}, {w / 2, h / 2}})},
-                            .friction = 1});
-  } else if (kindClass == "piston" && sized) {
-    const engine::BodyId body = physics.addBody(piece, {.type = bodyType, .friction = 1});
-    // The new body pushes with the piston's power as it stands at each contact.
-    physics.addCollisionListener(body, [&physics](const engine::Collision& c) {
-      const Piece* self = pieceOf(c.selfObject);
-      if (!self || tagOf(c.otherObject) != "circle") return;
-      const engine::Point centre = centreOf(c.otherObject);
-      physics.applyForce(c.other, static_cast<float>(self->power), 0, centre.x, centre.y);
-    });
+  const bool round = editor::editRow(kind) && std::string_view(editor::editRow(kind)->kindClass) == "circle";
+  if (w >= kSmallestSide && h >= kSmallestSide && (!round || w / 2 - 1 > 0)) {
+    game_.addObject.addPieceBody(kind, piece);
   }
   if (record) {
     switch (option) {
@@ -251,8 +264,7 @@ void AddDebugMenu::addOrderDigits(int slot, engine::DisplayObject& piece, nlohma
 }
 
 void AddDebugMenu::addCloseControl(engine::Group& group, engine::DisplayObject& piece, nlohmann::json& design,
-                                   const std::string& kind, const std::string& kindClass,
-                                   engine::BodyType bodyType) {
+                                   const std::string& kind) {
   if (auto* old = closeControl_.get()) old->removeSelf();
   auto& display = game_.engine.display();
   engine::Group& x = display.newGroup(&group);
@@ -262,7 +274,7 @@ void AddDebugMenu::addCloseControl(engine::Group& group, engine::DisplayObject& 
   engine::Handle<engine::Group> into = group.groupHandle();
   engine::Handle<engine::DisplayObject> self = piece.handle();
   nlohmann::json* d = &design;
-  x.addTouchListener([this, into, self, d, kind, kindClass, bodyType](const engine::TouchEvent& e) {
+  x.addTouchListener([this, into, self, d, kind](const engine::TouchEvent& e) {
     if (e.phase != engine::TouchPhase::Ended) return true;
     if (auto* c = closeControl_.get()) c->removeSelf();
     closeControl_.reset();
@@ -271,7 +283,7 @@ void AddDebugMenu::addCloseControl(engine::Group& group, engine::DisplayObject& 
     engine::Group* g = into.get();
     engine::DisplayObject* p = self.get();
     if (g && p) {
-      addPropertySliders(*g, *p, *d, kind, kindClass, bodyType, all);
+      addPropertySliders(*g, *p, *d, kind, all);
     } else {
       for (auto& c : controls_) {
         if (auto* control = c.get()) control->removeSelf();

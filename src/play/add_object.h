@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -57,6 +58,11 @@ class AddObject final {
   /// The rotation is not applied to the piston.
   void addPiston(engine::Group& group, double x, double y, double width, double height, double rotation,
                  double power, nlohmann::json& design, int index);
+
+  /// Gives a piece of `kind` its body and collision rules for its size and
+  /// rotation as they stand: what the build gives it, and what the editor
+  /// gives it again after a resize. A null id for a kind without one here.
+  engine::BodyId addPieceBody(std::string_view kind, engine::DisplayObject& piece);
 
   // Men.
   /// One man from his placement record; `order` is the designer's mark. It

@@ -21,13 +21,6 @@ double ceilAngle(double dy, double dx) { return std::ceil(std::atan2(dy, dx) * k
 /// that float noise must not round up to 101.
 double ceilDistance(double dx, double dy) { return std::ceil(std::hypot(dx, dy) - 1e-3); }
 
-/// The middle of what an object draws, wherever its anchor point is (a
-/// wrecking ball's rod hangs from its top end).
-engine::Point centreOf(const engine::DisplayObject& object) {
-  return object.worldTransform().apply({(0.5f - object.anchorX()) * object.width(),
-                                        (0.5f - object.anchorY()) * object.height()});
-}
-
 struct PistonClass {
   const char* image;
   double pTime, pXPosition;
@@ -99,20 +92,7 @@ void AddObject::addSpill(engine::Group& group, double x, double y, double width,
   spill.setFillColor(kPieceYellow);
   spill.setStroke(kBlack, 1);
   makePiece(spill, "", index);
-  const engine::BodyId body = physics().addBody(spill, {.type = engine::BodyType::Static, .friction = 100});
-  engine::Physics& world = physics();
-  physics().addPreCollisionListener(body, [this, &world](engine::PreCollision& c) {
-    if (tagOf(c.otherObject) == "circle") {
-      c.disable();
-      if (!calledOnce) {
-        const engine::Point v = world.linearVelocity(c.other);
-        world.setLinearVelocity(c.other, v.x / 2, v.y);
-        calledOnce = true;
-      }
-    } else {
-      calledOnce = false;
-    }
-  });
+  addPieceBody("spill", spill);
   if (game_.debug) game_.addDebugMenu.attachEditing(spill, design, "spill");
 }
 
@@ -121,21 +101,7 @@ void AddObject::addExplosion(engine::Group& group, double x, double y, double wi
   engine::Image& barrel = game_.engine.display().newImage(group, "assets/explosive.png", f(width), f(height));
   barrel.setPosition(f(x), f(y));
   makePiece(barrel, "circle", index);
-  const engine::BodyId body = physics().addBody(barrel, roundPieceBody(width, 50));
-  // Only rightward or downward speed sets it off, and only once.
-  auto armed = std::make_shared<bool>(true);
-  engine::Group* scene = &group;
-  engine::Handle<engine::DisplayObject> self = barrel.handle();
-  engine::Physics& world = physics();
-  physics().addPreCollisionListener(body, [this, armed, scene, self, &world](engine::PreCollision& c) {
-    if (!*armed || tagOf(c.otherObject) == "piston") return;
-    const engine::Point v = world.linearVelocity(c.self);
-    if (v.x > 150 || v.y > 150) {
-      *armed = false;
-      game_.sound.explosion();
-      startExplosionSweep(*scene, self);
-    }
-  });
+  addPieceBody("explosion", barrel);
   if (game_.debug) game_.addDebugMenu.attachEditing(barrel, design, "explosion");
 }
 
@@ -233,7 +199,7 @@ void AddObject::addSeeSaw(engine::Group& group, double x, double y, double width
   plank.setPosition(f(x), f(y));
   plank.setRotation(f(rotation));
   makePiece(plank, "top", index);
-  const engine::BodyId plankBody = physics().addBody(plank, {.type = engine::BodyType::Dynamic, .friction = 1});
+  addPieceBody("seesaw", plank);
   if (game_.debug) game_.addDebugMenu.attachEditing(plank, design, "seesaw");
 
   engine::Rect& block = display.newRect(group, 0, 0, 10, 10);
@@ -257,14 +223,6 @@ void AddObject::addSeeSaw(engine::Group& group, double x, double y, double width
       if (self && self->rampCol && tagOf(c.otherObject) == "circle") c.disable();
     });
   }
-  physics().addPreCollisionListener(plankBody, [](engine::PreCollision& c) {
-    Piece* other = pieceOf(c.otherObject);
-    if (other && (other->pID == "left" || other->pID == "right")) {
-      c.disable();
-      other->rampCol = true;
-    }
-  });
-
   if (!game_.debug) {
     // The plank turns freely about its pivot point, held there every frame.
     engine::Handle<engine::DisplayObject> held = plank.handle();
@@ -287,30 +245,23 @@ void AddObject::addPiston(engine::Group& group, double x, double y, double width
   piston.setPosition(f(x), f(y));
   Piece& piece = makePiece(piston, "piston", index);
   piece.power = power;
-  const engine::BodyId body = physics().addBody(piston, {.type = engine::BodyType::Static, .friction = 1});
 
   const PistonClass cls = pistonClass(power);
   piston.setImage(cls.image);
   piece.pTime = cls.pTime;
   piece.pXPosition = cls.pXPosition;
   if (power < 0) piston.setScale(-1, 1);
+  addPieceBody("piston", piston);  // mirrored with the piston
   // Its rotation is not shown, so the editor is told what it was built with.
   if (game_.debug) game_.addDebugMenu.attachEditing(piston, design, "piston", rotation);
 
-  engine::Physics& world = physics();
-  const float push = f(power);
-  physics().addCollisionListener(body, [&world, push](const engine::Collision& c) {
-    if (tagOf(c.otherObject) == "circle") {
-      const engine::Point centre = centreOf(c.otherObject);
-      world.applyForce(c.other, push, 0, centre.x, centre.y);
-    }
-  });
   game_.sound.piston();
 
-  // The stroke waits, paused with every transition, for the start button.
+  // The stroke waits, paused with every transition, for the start button,
+  // and goes from where the piston stands then (the editor may have moved it).
   auto& transitions = game_.engine.transitions();
   transitions.to(piston, {.timeMs = piece.pTime, .easing = engine::Easing::OutSine,
-                          .x = f(x + piece.pXPosition), .y = f(y + piece.pYPosition)});
+                          .x = f(piece.pXPosition), .y = f(piece.pYPosition), .relative = true});
   transitions.pauseAll();
 }
 

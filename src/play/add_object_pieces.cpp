@@ -44,11 +44,7 @@ void AddObject::addCircle(engine::Group& group, double x, double y, double width
   ballImage.setFillColor(kBlack);
   ballImage.setPosition(f(x), f(y));
   makePiece(ballImage, "circle", index);
-  const engine::BodyId body = physics().addBody(ballImage, roundPieceBody(width, 50));
-  Sound& sound = game_.sound;
-  physics().addCollisionListener(body, [&sound](const engine::Collision& c) {
-    if (tagOf(c.otherObject) == "bounce") sound.bounce();
-  });
+  addPieceBody("circle", ballImage);
   if (game_.debug) game_.addDebugMenu.attachEditing(ballImage, design, "circle");
 }
 
@@ -57,7 +53,7 @@ void AddObject::addDonut(engine::Group& group, double x, double y, double width,
   engine::Image& ring = game_.engine.display().newImage(group, "assets/donut.png", f(width), f(height));
   ring.setPosition(f(x), f(y));
   makePiece(ring, "circle", index);
-  physics().addBody(ring, roundPieceBody(width, 70));
+  addPieceBody("donut", ring);
   if (game_.debug) game_.addDebugMenu.attachEditing(ring, design, "donut");
 }
 
@@ -67,7 +63,7 @@ void AddObject::addSquare(engine::Group& group, double x, double y, double width
   engine::Rect& square = game_.engine.display().newRect(group, f(x), f(y), f(height), f(width));
   square.setFillColor(kBlack);
   makePiece(square, "", index);
-  physics().addBody(square, {.type = engine::BodyType::Static, .friction = 1});
+  addPieceBody("square", square);
   if (game_.debug) game_.addDebugMenu.attachEditing(square, design, "square");
 }
 
@@ -80,11 +76,7 @@ void AddObject::addTriangle(engine::Group& group, double x, double y, double wid
   triangle.setPosition(f(x), f(y));
   triangle.setRotation(f(rotation));
   makePiece(triangle, "", index);
-  const float hw = f(width / 2), hh = f(height / 2);
-  // The right angle is at the lower right before turning.
-  physics().addBody(triangle, {.type = engine::BodyType::Static,
-                               .shapes = {engine::polygonShape({{hw, -hh}, {-hw, hh}, {hw, hh}})},
-                               .friction = 1});
+  addPieceBody("triangle", triangle);
   if (game_.debug) game_.addDebugMenu.attachEditing(triangle, design, "triangle");
 }
 
@@ -94,7 +86,7 @@ void AddObject::addBox(engine::Group& group, double x, double y, double width, d
   box.setFillColor(kPieceYellow);
   box.setStroke(kBlack, 3);
   makePiece(box, "", index);
-  physics().addBody(box, {.type = engine::BodyType::Static, .friction = 100});
+  addPieceBody("box", box);
   if (game_.debug) game_.addDebugMenu.attachEditing(box, design, "box");
 }
 
@@ -106,7 +98,7 @@ void AddObject::addStraight(engine::Group& group, double x, double y, double hei
   bar.setPosition(f(x), f(y));
   bar.setRotation(f(rotation));
   makePiece(bar, "", index);
-  physics().addBody(bar, {.type = engine::BodyType::Static, .friction = 1});
+  addPieceBody("straight", bar);
   if (game_.debug) game_.addDebugMenu.attachEditing(bar, design, "straight");
 }
 
@@ -117,7 +109,7 @@ void AddObject::addBounce(engine::Group& group, double x, double y, double width
   bouncer.setPosition(f(x), f(y));
   bouncer.setRotation(f(rotation));
   makePiece(bouncer, "bounce", index);
-  physics().addBody(bouncer, {.type = engine::BodyType::Static, .friction = 1, .bounce = 1});
+  addPieceBody("bounce", bouncer);
   if (game_.debug) game_.addDebugMenu.attachEditing(bouncer, design, "bounce");
 }
 

@@ -1,5 +1,7 @@
 #include "play/level_design.h"
 
+#include <algorithm>
+
 #include "app/game.h"
 #include "engine/storage/files.h"
 
@@ -49,7 +51,9 @@ bool saveLevelDesign(Game& game, const nlohmann::json& table) {
 int pieceCount(const nlohmann::json& record, std::string_view kind) {
   const std::string key = std::string(kind) + "Count";
   if (!record.is_object() || !record.contains(key) || !record[key].is_number()) return 0;
-  const double count = record[key].get<double>();
+  const auto list = record.find(std::string(kind) + "Int");
+  const double held = list != record.end() && list->is_array() ? static_cast<double>(list->size()) : 0;
+  const double count = std::min(record[key].get<double>(), held);  // also keeps the cast below in range
   return count > 0 ? static_cast<int>(count) : 0;
 }
 

@@ -30,7 +30,8 @@ nlohmann::json loadLevelDesign(Game& game, std::string* error);
 /// Writes the whole table back to where the current mode keeps it.
 bool saveLevelDesign(Game& game, const nlohmann::json& table);
 
-/// A kind's piece count; missing or unusable counts as 0.
+/// A kind's piece count; missing or unusable counts as 0, and it is never
+/// more than the kind's placement list holds (a count is not to be trusted).
 int pieceCount(const nlohmann::json& record, std::string_view kind);
 /// The placement record of a kind's piece at 1-based `index`; nullptr when
 /// the list has no usable record there.

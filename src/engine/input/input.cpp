@@ -69,9 +69,11 @@ void Input::deliverTouch(const Pending& p) {
 
   TouchEvent event{p.phase, p.x, p.y, finger.xStart, finger.yStart, p.id, nullptr};
   bool consumed = false;
+  Handle<DisplayObject> consumer;  // the object that took this phase of the touch
   if (finger.hasFocus) {
     if (DisplayObject* focus = finger.focus.get()) {
       event.target = focus;
+      consumer = finger.focus;
       callListeners(focus->touchListeners(), event);
     }
     consumed = true;
@@ -82,11 +84,13 @@ void Input::deliverTouch(const Pending& p) {
       event.target = object;
       if (callListeners(object->touchListeners(), event)) {
         consumed = true;
+        consumer = hit;
         break;
       }
       // Focus set by this listener sends the rest of the touch there alone.
       if (auto f = fingers_.find(p.id); f != fingers_.end() && f->second.hasFocus) {
         consumed = true;
+        consumer = hit;
         break;
       }
     }
@@ -102,24 +106,42 @@ void Input::deliverTouch(const Pending& p) {
   if (p.phase == TouchPhase::Ended || p.phase == TouchPhase::Cancelled) {
     fingers_.erase(p.id);
     if (p.phase == TouchPhase::Ended && distance(p.x, p.y, finger.xStart, finger.yStart) <= kTapSlop) {
-      deliverTap(p.x, p.y);
+      deliverTap(p.x, p.y, consumer);
     }
   }
 }
 
-void Input::deliverTap(float x, float y) {
+void Input::deliverTap(float x, float y, const Handle<DisplayObject>& consumer) {
   const double now = clock_.nowMs();
-  const bool continues = now - lastTapMs_ <= multiTapMs_ && distance(x, y, lastTap_.x, lastTap_.y) <= kMultiTapSlop;
-  tapCount_ = continues ? tapCount_ + 1 : 1;
+  const bool inTime = now - lastTapMs_ <= multiTapMs_ && distance(x, y, lastTap_.x, lastTap_.y) <= kMultiTapSlop;
+  // Taps count per object: a tap on one piece and the next on its neighbour
+  // are two single taps.
+  auto countOn = [&](const DisplayObject* object) {
+    return inTime && object == lastTapTarget_.get() ? tapCount_ + 1 : 1;
+  };
   lastTapMs_ = now;
   lastTap_ = {x, y};
-  TapEvent event{x, y, tapCount_, nullptr};
+  // The object that took the touch takes its tap too, or nobody does: what
+  // lies beneath a palette or a slider never hears the taps made on them.
+  if (DisplayObject* taker = consumer.get()) {
+    tapCount_ = countOn(taker);
+    lastTapTarget_ = consumer;
+    if (taker->hasTapListeners()) callListeners(taker->tapListeners(), TapEvent{x, y, tapCount_, taker});
+    return;
+  }
+  // A touch nobody took: the topmost tap listener under the finger that takes it.
   for (const auto& hit : hitsAt({x, y}, true)) {
     DisplayObject* object = hit.get();
     if (!object) continue;
-    event.target = object;
-    if (callListeners(object->tapListeners(), event)) break;
+    const int count = countOn(object);
+    if (callListeners(object->tapListeners(), TapEvent{x, y, count, object})) {
+      tapCount_ = count;
+      lastTapTarget_ = hit;
+      return;
+    }
   }
+  tapCount_ = 1;
+  lastTapTarget_.reset();
 }
 
 void Input::setFocus(DisplayObject* object, std::uint32_t id) {

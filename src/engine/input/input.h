@@ -2,7 +2,8 @@
 // delivered at the start of a frame. A touch goes to the object holding the
 // touch focus, else to the topmost visible object under the finger with a
 // listener, then the next beneath while listeners return false; screen-wide
-// listeners get what no object consumed. Taps are delivered besides.
+// listeners get what no object consumed. Taps are delivered besides: to the
+// object that took the touch, and counted per object.
 #pragma once
 
 #include <cstdint>
@@ -65,7 +66,7 @@ class Input final {
   };
 
   void deliverTouch(const Pending& p);
-  void deliverTap(float x, float y);
+  void deliverTap(float x, float y, const Handle<DisplayObject>& consumer);
   std::vector<Handle<DisplayObject>> hitsAt(Point p, bool taps);
 
   Display& display_;
@@ -79,6 +80,7 @@ class Input final {
   double lastTapMs_ = -1e9;
   Point lastTap_;
   int tapCount_ = 0;
+  Handle<DisplayObject> lastTapTarget_;  // the object the last tap went to
 };
 
 }  // namespace engine

@@ -93,7 +93,7 @@ bool Engine::start(std::string* error) {
 #else
     const std::filesystem::path placement = folders_.document("window.json");
 #endif
-    window_ = std::make_unique<Window>(*display_, *input_, trace_, options_.size, placement);
+    window_ = std::make_unique<Window>(*display_, *input_, keys_, trace_, options_.size, placement);
     if (!window_->open(error)) return false;
   }
   audio_ = std::make_unique<Audio>(trace_, clock_, folders_);
@@ -152,6 +152,15 @@ void Engine::addFingerVerbs() {
     }
     alerts_->pressTop(static_cast<int>(n));
   }, true);
+  // `key ctrl+z` presses keys, as the keyboard of a window does.
+  script_.addVerb("key", 1, [this](const std::vector<std::string>& a) {
+    KeyPress press;
+    if (!KeyPress::parse(a[0], &press)) {
+      trace_.error("key " + a[0] + ": a key, after ctrl+ or shift+ if they are held");
+      return;
+    }
+    keys_.push(std::move(press));
+  });
   script_.addVerb("quit", 0, [this](const std::vector<std::string>&) { quit(); });
 }
 
@@ -168,6 +177,7 @@ void Engine::runFrame() {
   alerts_->keepOnTop();
   script_.runDue(clock_.nowMs());
   input_->dispatch();
+  keys_.dispatch();
   timers_.fireDue();
   audio_->update();
   transitions_.advance(kFrameMs);

@@ -14,6 +14,7 @@
 #include "engine/device/device.h"
 #include "engine/display/display.h"
 #include "engine/input/input.h"
+#include "engine/input/keys.h"
 #include "engine/physics/physics.h"
 #include "engine/runtime/options.h"
 #include "engine/runtime/script.h"
@@ -54,6 +55,7 @@ class Engine final {
   FrameListeners& frameListeners() { return frameListeners_; }
   Display& display() { return *display_; }
   Input& input() { return *input_; }
+  Keys& keys() { return keys_; }
   Alerts& alerts() { return *alerts_; }
   SceneManager& scenes() { return scenes_; }
   Audio& audio() { return *audio_; }
@@ -92,6 +94,7 @@ class Engine final {
   Timers timers_;
   Transitions transitions_;
   FrameListeners frameListeners_;
+  Keys keys_{scopes_};
   Folders folders_;
   Device device_;
   Analytics analytics_;

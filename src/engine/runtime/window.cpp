@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "engine/display/display.h"
@@ -9,6 +11,7 @@
 #include "engine/display/painter.h"
 #include "engine/runtime/trace.h"
 #include "engine/input/input.h"
+#include "engine/input/keys.h"
 #include "engine/physics/physics.h"
 
 namespace engine {
@@ -31,9 +34,14 @@ bool onSomeScreen(const WindowPlacement& p) {
 
 }  // namespace
 
-Window::Window(Display& display, Input& input, Trace& trace, std::optional<PixelSize> size,
+Window::Window(Display& display, Input& input, Keys& keys, Trace& trace, std::optional<PixelSize> size,
                std::filesystem::path placementFile)
-    : display_(display), input_(input), trace_(trace), size_(size), placementFile_(std::move(placementFile)) {}
+    : display_(display),
+      input_(input),
+      keys_(keys),
+      trace_(trace),
+      size_(size),
+      placementFile_(std::move(placementFile)) {}
 
 Window::~Window() {
   if (window_ && !placementFile_.empty()) {
@@ -170,6 +178,15 @@ bool Window::poll(Physics& physics) {
           toggleFullscreen();
         } else if (e.key.keysym.sym == SDLK_F2) {
           physics.setDebugDraw(!physics.debugDraw());  // outlines for designers
+        } else if (!e.key.repeat) {
+          KeyPress press;
+          press.key = SDL_GetKeyName(e.key.keysym.sym);
+          std::transform(press.key.begin(), press.key.end(), press.key.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+          // Cmd on a Mac does what Ctrl does elsewhere.
+          press.ctrl = (e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+          press.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+          if (!press.key.empty()) keys_.push(std::move(press));
         }
         break;
       case SDL_MOUSEBUTTONDOWN:

@@ -20,6 +20,7 @@ namespace engine {
 
 class Display;
 class Input;
+class Keys;
 class Painter;
 class Physics;
 class Trace;
@@ -28,7 +29,7 @@ class Window final {
  public:
   /// `size`: the window's first size in pixels, before any placement kept in
   /// `placementFile`; without either, the default size in the middle.
-  Window(Display& display, Input& input, Trace& trace, std::optional<PixelSize> size,
+  Window(Display& display, Input& input, Keys& keys, Trace& trace, std::optional<PixelSize> size,
          std::filesystem::path placementFile);
   /// Keeps where the window was left.
   ~Window();
@@ -50,6 +51,7 @@ class Window final {
 
   Display& display_;
   Input& input_;
+  Keys& keys_;
   Trace& trace_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;

@@ -18,6 +18,7 @@ void cancelScope(Engine& engine, ScopeId scope) {
   engine.transitions().cancelScope(scope);
   engine.frameListeners().cancelScope(scope);
   engine.input().cancelScope(scope);
+  engine.keys().cancelScope(scope);
 }
 
 }  // namespace

@@ -68,6 +68,11 @@ void Transitions::advance(double frameMs) {
     if (!r.started) {
       r.started = true;
       r.from = {o->x(), o->y(), o->rotation(), o->alpha(), o->xScale(), o->yScale()};
+      if (r.def.relative) {
+        if (r.def.x) r.def.x = r.from.x + *r.def.x;
+        if (r.def.y) r.def.y = r.from.y + *r.def.y;
+        if (r.def.rotation) r.def.rotation = r.from.rotation + *r.def.rotation;
+      }
     }
     const double t = r.def.timeMs <= 0 ? 1.0 : (r.elapsedMs - r.def.delayMs) / r.def.timeMs;
     apply(r, static_cast<float>(std::min(1.0, t)));

@@ -25,6 +25,9 @@ struct TransitionDef {
   double delayMs = 0;
   Easing easing = Easing::Linear;
   std::optional<float> x, y, rotation, alpha, xScale, yScale;
+  /// x, y and rotation are offsets from where the object stands when the
+  /// transition starts, not places: an object moved before then moves from there.
+  bool relative = false;
   std::function<void()> onComplete;
 };
 
