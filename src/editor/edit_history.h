@@ -20,8 +20,9 @@ class EditHistory final {
   /// A level is entered with this record: a level other than the one kept
   /// starts a new history, the same level (a rebuild) keeps its steps.
   void enter(int level, const nlohmann::json& record);
-  /// The record has just been stored; true when it changed since the last
-  /// store, which makes one step to undo (and forgets what was undone).
+  /// The record has just been stored; true when the design changed since the
+  /// last store, which makes one step to undo (and forgets what was undone).
+  /// The attempt's count of chosen men ("selected") is not part of the design.
   bool stored(const nlohmann::json& record);
   /// The record to store instead of the current one; nothing when there is
   /// nothing to undo (or to redo).

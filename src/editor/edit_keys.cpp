@@ -54,6 +54,8 @@ bool AddDebugMenu::onKey(const engine::KeyPress& press) {
 void AddDebugMenu::restore(nlohmann::json record, const char* step) {
   if (!design_) return;
   *design_ = std::move(record);
+  // An attempt starts with nobody chosen: the entry that follows sets this anyway.
+  if (design_->contains("selected")) (*design_)["selected"] = 0;
   saveLevelDesign(game_, game_.levelDesign);
   traceRecord(step);
   // The level is built again from what is stored, as a restart would.

@@ -48,10 +48,11 @@ const EditRow* editRow(std::string_view kind) {
 }
 
 nlohmann::json defaultPlacement(std::string_view kind) {
-  auto place = [](double w, double h) {
+  // Whole numbers, written as the design file writes them.
+  auto place = [](int w, int h) {
     return nlohmann::json{{"xposition", 300}, {"yposition", 300}, {"width", w}, {"height", h}};
   };
-  auto turned = [&place](double w, double h, double r) {
+  auto turned = [&place](int w, int h, int r) {
     nlohmann::json record = place(w, h);
     record["rotation"] = r;
     return record;

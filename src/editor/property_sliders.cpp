@@ -112,6 +112,7 @@ void AddDebugMenu::addPropertySliders(engine::Group& group, engine::DisplayObjec
     ++slot;
     enabled = true;
   }
+  const bool wasOpen = panelPiece_.alive();
   if (enabled) {
     panelPiece_ = piece.handle();
     addCloseControl(group, piece, design, k);
@@ -121,6 +122,9 @@ void AddDebugMenu::addPropertySliders(engine::Group& group, engine::DisplayObjec
     if (auto* x = closeControl_.get()) x->removeSelf();
     closeControl_.reset();
     panelPiece_.reset();
+  }
+  if (panelPiece_.alive() != wasOpen || enabled) {
+    game_.engine.trace().write("panel", {{"kind", k}, {"index", editor::indexOf(piece)}, {"open", panelOpen()}});
   }
 }
 
