@@ -16,7 +16,7 @@ namespace {
 
 using engine::TouchPhase;
 
-// A small level: two balls, two boxes, a bar, a piston, a wrecking ball and a man.
+// A small level: two balls, two boxes, a bar, a piston, a wrecking ball, a man and a spill.
 nlohmann::json testRecord() {
   return {
       {"circleCount", 2},
@@ -35,6 +35,8 @@ nlohmann::json testRecord() {
        {{{"xBass", 330}, {"yBass", 140}, {"xBall", 330}, {"yBall", 200}, {"width", 30}, {"height", 30}}}},
       {"manCount", 1},
       {"manInt", {{{"xposition", 420}, {"yposition", 290}, {"scale", 1}, {"order", 1}}}},
+      {"spillCount", 1},
+      {"spillInt", {{{"xposition", 420}, {"yposition", 220}, {"width", 30}, {"height", 30}}}},
       {"donutInt", "not a list"},
   };
 }
@@ -124,6 +126,22 @@ class Editor : public ::testing::Test {
     constexpr float kLeft[] = {25, 25, 150, 150}, kTop[] = {25, 55, 25, 55};
     const float left = kLeft[slot - 1], y = kTop[slot - 1] + 10;
     drag(left + static_cast<float>(from), y, left + static_cast<float>(to), y);
+  }
+
+  // Where the handle of the slider in slot 1 to 4 stands: its value.
+  int handleValue(int slot) {
+    constexpr float kLeft[] = {25, 25, 150, 150}, kTop[] = {25, 55, 25, 55};
+    auto handles = find([&](engine::DisplayObject& o) {
+      const engine::Group* slider = o.parent();
+      return o.kind() == engine::DisplayObject::Kind::Rect && o.width() == 17 && slider &&
+             slider->x() == kLeft[slot - 1] && slider->y() == kTop[slot - 1];
+    });
+    return handles.size() == 1 ? static_cast<int>(std::lround(handles[0]->x())) : -1;
+  }
+  bool labelShown(const std::string& text) {
+    return !find([&](engine::DisplayObject& o) {
+              return o.kind() == engine::DisplayObject::Kind::Text && static_cast<engine::Text&>(o).text() == text;
+            }).empty();
   }
 
   HeadlessGame game;
@@ -281,12 +299,46 @@ TEST_F(Editor, ScaleSliderResizesTheBallAndTheRebuiltLevelShowsIt) {
 
 TEST_F(Editor, BarWidthsAddUpAndRotationIsStored) {
   doubleTap(70, 220);
-  slide(1, 50, 60);  // Width: the record's 50 plus 60
+  EXPECT_EQ(handleValue(1), 0) << "Width adds nothing yet";
+  slide(1, 0, 60);  // Width: the record's 50 plus 60
   EXPECT_EQ(stored()["straightInt"][0]["width"], 110);
-  slide(1, 60, 61);
+  EXPECT_EQ(handleValue(1), 0) << "what it added is in the stored width now";
+  slide(1, 0, 61);
   EXPECT_EQ(stored()["straightInt"][0]["width"], 171);
   slide(3, 0, 25);  // Rotation
   EXPECT_EQ(stored()["straightInt"][0]["rotation"], 90);
+}
+
+TEST_F(Editor, ThePanelOpensAtThePiecesValuesAndATouchThatMovesNothingStoresNothing) {
+  nlohmann::json table = nlohmann::json::parse(*game.engine().preferences().get(vimbrel::kDesignPreferenceKey));
+  table["level7"]["pistonInt"][0]["power"] = 0;
+  ASSERT_TRUE(game.engine().preferences().set(vimbrel::kDesignPreferenceKey, table.dump()));
+  enterLevel();
+  doubleTap(150, 150);  // the piston: Width, Height, Power
+  EXPECT_EQ(handleValue(2), 50) << "its height";
+  EXPECT_EQ(handleValue(3), 50) << "power 0 stands at the middle, not at -10";
+  EXPECT_TRUE(labelShown("Power 0"));
+  const nlohmann::json before = stored();
+  for (int slot : {1, 2, 3}) {
+    const float x = (slot == 3 ? 150.0f : 25.0f) + static_cast<float>(handleValue(slot)), y = (slot == 2 ? 55 : 25) + 10;
+    tap(x, y);  // on the handle, not moved
+  }
+  EXPECT_EQ(stored(), before);
+  doubleTap(150, 150);
+
+  doubleTap(380, 150);  // the small ball: Scale
+  EXPECT_EQ(handleValue(1), 30);
+  tap(25 + 30, 35);
+  EXPECT_EQ(stored(), before);
+  engine::DisplayObject* ball = pieceAt(380, 150, "circle");
+  ASSERT_TRUE(ball);
+  EXPECT_FLOAT_EQ(ball->width(), 30);
+  doubleTap(380, 150);
+
+  // The spill cannot turn, so its panel offers no Rotation.
+  doubleTap(420, 220);
+  EXPECT_TRUE(labelShown("Height"));
+  EXPECT_FALSE(labelShown("Rotation"));
 }
 
 TEST_F(Editor, PowerSliderChangesThePistonAndADragKeepsThePower) {

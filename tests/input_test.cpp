@@ -11,6 +11,7 @@
 
 #include "engine/display/display.h"
 #include "engine/input/input.h"
+#include "engine/input/keys.h"
 #include "engine/runtime/trace.h"
 #include "engine/storage/folders.h"
 #include "engine/time/clock.h"
@@ -215,6 +216,81 @@ TEST_F(InputTest, TapsCountWithinTheMultiTapIntervalAndStartAgainAfterIt) {
   advance(27);  // 450 ms
   tapAt(100, 100);
   EXPECT_EQ(counts, (std::vector<int>{1, 2}));
+}
+
+TEST_F(InputTest, TapsCountPerObjectAndGoOnlyToTheObjectThatTookTheTouch) {
+  std::vector<std::string> taps;
+  auto tapLogger = [&](const std::string& name, float x) -> engine::Rect& {
+    engine::Rect& rect = display.newRect(display.stage(), x, 100, 40, 40);
+    rect.addTapListener([&taps, name](const engine::TapEvent& e) {
+      taps.push_back(name + " " + std::to_string(e.numTaps));
+      return true;
+    });
+    return rect;
+  };
+  engine::Rect& left = tapLogger("left", 100);
+  tapLogger("right", 120);
+  // Neighbours: in time and close by, but each tap is the first on its object.
+  tapAt(90, 100);
+  advance(6);
+  tapAt(130, 100);
+  advance(6);
+  tapAt(130, 100);
+  EXPECT_EQ(taps, (std::vector<std::string>{"left 1", "right 1", "right 2"}));
+
+  // An object above that takes the touch and hears no taps keeps them from
+  // what lies beneath (a palette over a piece), and a taker that hears taps
+  // gets them even where it lies beneath another tap listener.
+  taps.clear();
+  engine::Rect& cover = listening("cover", 100, 100, true);
+  cover.setSize(20, 20);
+  advance(60);
+  tapAt(100, 100);
+  advance(6);
+  tapAt(100, 100);
+  EXPECT_TRUE(taps.empty());
+  left.addTouchListener([](const TouchEvent&) { return true; });
+  advance(60);
+  tapAt(112, 100);  // on both, the right one above
+  EXPECT_EQ(taps, (std::vector<std::string>{"left 1"})) << "the right one above takes no touches, so no taps";
+}
+
+TEST(Keys, ChordsReadBackAndGoToTheFirstListenerThatTakesThem) {
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* chord;
+  };
+  const Case cases[] = {{"z", true, "z"},           {"Ctrl+Z", true, "ctrl+z"},
+                        {"shift+ctrl+z", true, "ctrl+shift+z"}, {"alt+z", false, ""},
+                        {"ctrl+", false, ""},       {"", false, ""}};
+  for (const Case& c : cases) {
+    engine::KeyPress press;
+    EXPECT_EQ(engine::KeyPress::parse(c.text, &press), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(press.chord(), c.chord) << c.text;
+    }
+  }
+
+  engine::Scopes scopes;
+  engine::Keys keys(scopes);
+  std::vector<std::string> heard;
+  keys.addListener([&](const engine::KeyPress& p) {
+    heard.push_back("run " + p.chord());
+    return p.key == "g";
+  }, engine::Lifetime::Run);
+  scopes.enterNew();
+  keys.addListener([&](const engine::KeyPress& p) {
+    heard.push_back("scene " + p.chord());
+    return true;
+  });
+  keys.push({"g"});
+  keys.push({"z", true});
+  keys.dispatch();
+  keys.cancelScope(scopes.current());
+  keys.push({"c"});
+  keys.dispatch();
+  EXPECT_EQ(heard, (std::vector<std::string>{"run g", "run ctrl+z", "scene ctrl+z", "run c"}));
 }
 
 TEST_F(InputTest, TouchThatEndsFarFromItsStartIsNotATap) {

@@ -256,3 +256,21 @@ TEST_F(TransitionsTest, CancelledTransitionsStopWithoutTheirCompletion) {
 }
 
 }  // namespace
+
+TEST_F(TransitionsTest, ARelativeStrokeGoesFromWhereTheObjectStandsWhenItStarts) {
+  // Made and paused at x 0, then moved, as a piston dragged in the editor.
+  TransitionDef def = toX(20, 200);
+  def.y = -10;
+  def.relative = true;
+  transitions.to(*box, def);
+  transitions.pauseAll();
+  box->setPosition(300, 100);
+  frames(5);
+  EXPECT_EQ(box->x(), 300.0f);
+  transitions.resumeAll();
+  frames(6);
+  EXPECT_NEAR(box->x(), 310.0f, 0.01f);
+  frames(6);
+  EXPECT_EQ(box->x(), 320.0f);
+  EXPECT_EQ(box->y(), 90.0f);
+}

@@ -17,6 +17,7 @@ std::string lower(std::string s) {
 std::string KeyPress::chord() const { return std::string(ctrl ? "ctrl+" : "") + (shift ? "shift+" : "") + key; }
 
 bool KeyPress::parse(const std::string& chord, KeyPress* press) {
+  if (chord.empty() || chord.back() == '+') return false;  // a modifier with no key
   KeyPress out;
   std::stringstream parts(lower(chord));
   std::vector<std::string> names;
