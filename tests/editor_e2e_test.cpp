@@ -288,3 +288,24 @@ TEST_F(EditorRun, UndoPutsBackTheStoredRecordByteForByteAfterEveryKindOfEdit) {
   EXPECT_EQ(text(18), text(0));
   EXPECT_EQ(r.stored, entered) << "the whole copy is as the entry left it, byte for byte";
 }
+
+TEST_F(EditorRun, KeyCChecksTheLevelAsStoredWithTheLevelToolsRules) {
+  // Two men, a ball over one of them: one forecast of two wins. Then the
+  // ball is dragged over the floor between them, and no forecast wins.
+  const nlohmann::json record = {{"circleCount", 1}, {"circleInt", {place(240, 200, 30, 30)}},
+                                 {"manCount", 2}, {"manInt", {man(240), man(400)}}};
+  const Outcome r = run(record, R"(
+    300 key c
+    600 down 240 200
+    620 move 300 200
+    640 move 320 200
+    660 up 320 200
+    900 key c)", 1000);
+  std::vector<nlohmann::json> answers;
+  for (const auto& e : r.of("check")) {
+    if (e.contains("answer")) answers.push_back(e["answer"]);
+  }
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0], nlohmann::json({"Level 5: 1 of 2 forecasts win", "A blind guess wins 50% of the time"}));
+  EXPECT_EQ(answers[1], nlohmann::json({"Level 5: none of 2 forecasts wins", "It cannot be won"}));
+}

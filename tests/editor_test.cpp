@@ -228,6 +228,20 @@ TEST_F(Editor, DraggingWritesThePlaceIntoTheRecordAndStoresOnRelease) {
   EXPECT_EQ(stored()["manInt"][0]["xposition"], 430);
 }
 
+TEST_F(Editor, WithTheGridOnADragLandsOnIt) {
+  auto& keys = game.engine().keys();
+  keys.push({"g"});
+  game.frames(1);
+  ASSERT_TRUE(game.game().addDebugMenu.snapping());
+  drag(300, 300, 322, 308);
+  EXPECT_EQ(stored()["circleInt"][0]["xposition"], 320);
+  EXPECT_EQ(stored()["circleInt"][0]["yposition"], 310);
+  keys.push({"g"});
+  game.frames(1);
+  drag(320, 310, 342, 318);
+  EXPECT_EQ(stored()["circleInt"][0]["xposition"], 342);
+}
+
 TEST_F(Editor, HoldingAPieceDeletesItAndItsRecordAndRenumbersTheOnesBehind) {
   touch(TouchPhase::Began, 80, 300);
   game.frames(61);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 #include "engine/physics/physics.h"
 
 namespace engine {
+class ChildProcess;
 struct KeyPress;
 }  // namespace engine
 
@@ -100,6 +102,9 @@ class AddDebugMenu final {
   /// Stores a record from the history and builds the level again from it.
   void restore(nlohmann::json record, const char* step);
   void addGrid(engine::Group& group);
+  /// Has the level tool measure the level as stored and shows its answer.
+  void checkLevel();
+  void showCheck(const std::vector<std::string>& lines);
   void showGrid();
   void traceRecord(const char* step);
 
@@ -119,6 +124,9 @@ class AddDebugMenu final {
   editor::EditHistory history_;
   bool snap_ = false;
   engine::Handle<engine::Group> grid_;
+  // The check running now (owned by its frame listener), and its answer on screen.
+  std::weak_ptr<engine::ChildProcess> check_;
+  engine::Handle<engine::Group> checkPanel_;
 };
 
 }  // namespace vimbrel

@@ -1,6 +1,7 @@
 // The editor's keys and what hangs on them: undo and redo of every stored
 // edit (Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y), the 5-unit grid that dragged
-// pieces snap to (G), and every store of the design with its history step.
+// pieces snap to (G), the level check (C), and every store of the design
+// with its history step.
 #include <string>
 
 #include "app/game.h"
@@ -24,7 +25,10 @@ bool major(float at) { return static_cast<int>(at) % 50 == 0; }
 
 void AddDebugMenu::storeDesign() {
   saveLevelDesign(game_, game_.levelDesign);
-  if (design_ && history_.stored(*design_)) traceRecord("edit");
+  if (design_ && history_.stored(*design_)) {
+    traceRecord("edit");
+    if (auto* answer = checkPanel_.get()) answer->removeSelf();  // it told of the level before this edit
+  }
 }
 
 void AddDebugMenu::traceRecord(const char* step) {
@@ -41,6 +45,10 @@ bool AddDebugMenu::onKey(const engine::KeyPress& press) {
   }
   if (chord == "ctrl+shift+z" || chord == "ctrl+y") {
     if (auto record = history_.redo()) restore(std::move(*record), "redo");
+    return true;
+  }
+  if (chord == "c") {
+    checkLevel();
     return true;
   }
   if (chord == "g") {
