@@ -493,8 +493,9 @@ TEST_F(Editor, EveryKindAddedFromThePaletteIsKeptAndItsListHasNoGap) {
       EXPECT_EQ(stored()[list][0]["xposition"], 380);
       tap(icon.x, icon.y);  // and one more after the deletion
     }
-    for (const auto& record : stored()[list]) EXPECT_TRUE(record.is_object()) << stored()[list];
-    EXPECT_EQ(stored()[list].size(), static_cast<std::size_t>(stored()[count].get<int>()));
+    const nlohmann::json records = stored()[list];
+    for (const auto& record : records) EXPECT_TRUE(record.is_object()) << records;
+    EXPECT_EQ(records.size(), static_cast<std::size_t>(stored()[count].get<int>()));
 
     // Built again from the records: the unmoved one stands at its default place.
     enterLevel();
