@@ -90,8 +90,8 @@ class AddDebugMenu final {
                        const std::string& kind);
   void commitSlider(SliderOption option, engine::DisplayObject& piece, nlohmann::json& design,
                     const std::string& kind);
-  /// The piece's placement record, made from the piece when it has none;
-  /// nullptr for a piece without an index.
+  /// The piece's placement record, made from the piece when the list holds
+  /// something else at its index; nullptr for a piece without an index.
   nlohmann::json* ensureRecord(engine::DisplayObject& piece, nlohmann::json& design, const std::string& kind);
   /// Stores the whole design table; a change of the edited record since the
   /// last store becomes one step to undo.

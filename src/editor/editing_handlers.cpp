@@ -38,7 +38,7 @@ nlohmann::json* AddDebugMenu::ensureRecord(engine::DisplayObject& piece, nlohman
   for (const Edited& e : edited_) {
     if (e.piece.get() == &piece) rotation = e.builtRotation;
   }
-  return &editor::putRecord(design, kind, index, editor::recordFromPiece(kind, piece, rotation));
+  return editor::putRecord(design, kind, index, editor::recordFromPiece(kind, piece, rotation));
 }
 
 void AddDebugMenu::attachEditing(engine::DisplayObject& piece, nlohmann::json& design, std::string_view kind,

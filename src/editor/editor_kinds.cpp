@@ -107,12 +107,13 @@ nlohmann::json* recordAt(nlohmann::json& design, std::string_view kind, int inde
   return record.is_object() ? &record : nullptr;
 }
 
-nlohmann::json& putRecord(nlohmann::json& design, std::string_view kind, int index, nlohmann::json record) {
+nlohmann::json* putRecord(nlohmann::json& design, std::string_view kind, int index, nlohmann::json record) {
   nlohmann::json& list = placementList(design, kind);
-  const auto at = static_cast<std::size_t>(index < 1 ? 1 : index) - 1;
-  while (list.size() <= at) list.push_back(nullptr);
+  if (index < 1 || static_cast<std::size_t>(index) > list.size() + 1) return nullptr;  // a list keeps no gap
+  const auto at = static_cast<std::size_t>(index) - 1;
+  if (at == list.size()) list.push_back(nullptr);
   list[at] = std::move(record);
-  return list[at];
+  return &list[at];
 }
 
 void insertRecord(nlohmann::json& design, std::string_view kind, int index, nlohmann::json record) {

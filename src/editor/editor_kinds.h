@@ -1,8 +1,8 @@
 // What the level editor knows of each piece kind, and how it changes a
 // design record: the palette's default placements, which panel a double tap
 // opens, the record a piece gets when it is first changed, and the placement
-// lists with their gaps. Records may be strange (a list that is no list, a
-// record that is no object): nothing here throws on them.
+// lists, which it never leaves with a gap. Records may be strange (a list
+// that is no list, a record that is no object): nothing here throws on them.
 #pragma once
 
 #include <string>
@@ -43,9 +43,9 @@ std::string listKey(std::string_view kind);
 nlohmann::json& placementList(nlohmann::json& design, std::string_view kind);
 /// The record at a 1-based index, or nullptr when none stands there.
 nlohmann::json* recordAt(nlohmann::json& design, std::string_view kind, int index);
-/// Puts a record at a 1-based index; a gap before it is filled with nulls,
-/// which the build pass skips.
-nlohmann::json& putRecord(nlohmann::json& design, std::string_view kind, int index, nlohmann::json record);
+/// Puts a record at a 1-based index within the list or just after its end;
+/// nullptr past that, as a list keeps no gap.
+nlohmann::json* putRecord(nlohmann::json& design, std::string_view kind, int index, nlohmann::json record);
 /// Removes whatever stands at a 1-based index; the entries behind move down one.
 void eraseRecord(nlohmann::json& design, std::string_view kind, int index);
 /// The piece's index (its identifier); 0 when it has none.
