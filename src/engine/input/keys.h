@@ -2,6 +2,7 @@
 // as chords such as "g", "ctrl+z" or "ctrl+shift+z", delivered at the start
 // of a frame to every key listener in the order they were added, until one
 // takes the press.
+// Depends on: time (scopes, listener ids).
 #pragma once
 
 #include <deque>

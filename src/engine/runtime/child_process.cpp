@@ -16,7 +16,7 @@ namespace engine {
 
 std::unique_ptr<ChildProcess> ChildProcess::start(const std::filesystem::path& program,
                                                   const std::vector<std::string>& arguments, std::string* error) {
-  int fds[2];
+  int fds[2] = {-1, -1};
   if (pipe2(fds, O_CLOEXEC) != 0) {
     *error = std::string("cannot make a pipe: ") + std::strerror(errno);
     return nullptr;
