@@ -1,14 +1,15 @@
 #include "engine/runtime/child_process.h"
 
+#include <cerrno>
+#include <cstring>
+
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 extern char** environ;
 
