@@ -1,6 +1,7 @@
 #include "app/save_table.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -283,11 +284,11 @@ TEST_F(SaveTableTest, LoadingWithNothingStoredGivesNothingAndStoresNothing) {
   EXPECT_TRUE(store_->keys().empty());
 }
 
-TEST_F(SaveTableTest, UnreadableStoreIsLeftAsItIs) {
+TEST_F(SaveTableTest, DamagedPageIsFoundWhenTheStoreOpensAndTheFileIsLeftAsItIs) {
   ASSERT_TRUE(vimbrel::saveSaveTable(*store_, SaveTable()));
   store_.reset();
   // Damage the table's pages (the schema on the first page stays), as a bad
-  // disk would: the store still opens but the record cannot be read.
+  // disk would: the database still opens, but its integrity check fails.
   const fs::path file = folder_ / "preferences.sqlite3";
   {
     std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
@@ -296,18 +297,34 @@ TEST_F(SaveTableTest, UnreadableStoreIsLeftAsItIs) {
     bytes.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
   }
   const std::string damagedBytes = fileBytes(file);
-  reopen();
 
   std::string error;
-  EXPECT_FALSE(store_->get(vimbrel::kSaveTableKey, &error));
-  EXPECT_FALSE(error.empty()) << "a read failure must not look like a missing record";
+  engine::StoreProblem problem = engine::StoreProblem::None;
+  EXPECT_FALSE(engine::PreferenceStore::open(file, trace_, &error, &problem));
+  EXPECT_EQ(problem, engine::StoreProblem::Damaged);
+  EXPECT_NE(error.find("integrity check"), std::string::npos) << error;
+  EXPECT_EQ(fileBytes(file), damagedBytes);
+}
 
+TEST_F(SaveTableTest, StoreBusyAtStartIsNotReplacedByTheDefaultRecord) {
+  SaveTable played;
+  played.lives.number = 17;
+  ASSERT_TRUE(vimbrel::saveSaveTable(*store_, played));
+
+  // Another program holds the database for longer than a read waits.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((folder_ / "preferences.sqlite3").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::string error;
+  EXPECT_FALSE(store_->get(vimbrel::kSaveTableKey, &error));
+  EXPECT_FALSE(error.empty()) << "a busy store must not look like a missing record";
   const std::size_t storesBefore = trace_.eventsOfType("store").size();
   EXPECT_EQ(vimbrel::ensureSaveTable(*store_, trace_), SaveTable());
-  EXPECT_EQ(trace_.eventsOfType("store").size(), storesBefore);
-  EXPECT_FALSE(errors().empty());
-  store_.reset();
-  EXPECT_EQ(fileBytes(file), damagedBytes);
+  EXPECT_EQ(trace_.eventsOfType("store").size(), storesBefore) << "nothing is stored over it";
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+
+  EXPECT_EQ(vimbrel::loadSaveTable(*store_, trace_), played);
 }
 
 TEST_F(SaveTableTest, LevelsStagesAndFlagsAreFoundByNumberAndName) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/runtime/trace.h"
+#include "engine/storage/json_text.h"
 #include "engine/storage/preference_store.h"
 
 namespace vimbrel {
@@ -21,6 +22,16 @@ constexpr std::array<int, kLevelCount> kDefaultToSelect = {
     1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3, 3, 4, 4, 4, 5,  // stage 3
     4, 4, 5, 2, 1, 2, 2, 3, 4, 3, 2, 4, 3, 4, 2, 5, 4, 3,  // stage 4
 };
+
+// A record of this build is about 10 KB; the room above is for a later
+// build's keys. Anything longer or deeper is damage.
+constexpr engine::json_text::Limits kRecordLimits{.maxBytes = 1024 * 1024, .maxDepth = 32};
+
+// No level asks for more men than this.
+constexpr int kMostMen = 5;
+// Lives, hints and coins: far above what play or purchases reach, and far
+// enough below the int range that adding a purchase cannot overflow.
+constexpr int kMostOfACounter = 1'000'000'000;
 
 constexpr std::array<std::string_view, 6> kLevelFields = {"number",   "toSelect",        "selected",
                                                           "unlocked", "correctSelected", "showMan"};
@@ -187,21 +198,6 @@ void keepUnknown(json& unknown, const std::string& key, json fields) {
   if (!fields.empty()) unknown[key] = std::move(fields);
 }
 
-// nlohmann's message without its identifier and without the "last read"
-// excerpt, which would copy stored text into the diagnostics.
-std::string parseProblem(const json::parse_error& e) {
-  std::string message = e.what();
-  if (const auto end = message.find("] ");
-      message.rfind("[json.exception.", 0) == 0 && end != std::string::npos) {
-    message.erase(0, end + 2);
-  }
-  if (const auto from = message.find("; last read: "); from != std::string::npos) {
-    const auto to = message.rfind("; expected");
-    message.erase(from, to != std::string::npos && to > from ? to - from : std::string::npos);
-  }
-  return message;
-}
-
 std::string joined(const std::vector<std::string>& lines) {
   std::string out;
   for (const auto& line : lines) out += (out.empty() ? "" : "; ") + line;
@@ -339,10 +335,10 @@ SaveTable SaveTable::fromJson(const json& stored, std::vector<std::string>& note
     if (!entry) continue;
     LevelEntry& level = table.level(n);
     reader.readInt(*entry, key, "number", level.number, inStageNumber(n), inStageNumber(n));
-    reader.readInt(*entry, key, "toSelect", level.toSelect, 1, 5);
-    reader.readInt(*entry, key, "selected", level.selected);
+    reader.readInt(*entry, key, "toSelect", level.toSelect, 1, kMostMen);
+    reader.readInt(*entry, key, "selected", level.selected, 0, kMostMen);
     reader.readBool(*entry, key, "unlocked", level.unlocked);
-    reader.readInt(*entry, key, "correctSelected", level.correctSelected);
+    reader.readInt(*entry, key, "correctSelected", level.correctSelected, 0, kMostMen);
     reader.readOptionalBool(*entry, key, "showMan", level.showMan);
     keepUnknown(table.unknown_, key, unknownFields(*entry, kLevelFields));
   }
@@ -353,7 +349,7 @@ SaveTable SaveTable::fromJson(const json& stored, std::vector<std::string>& note
   for (auto [key, counter] : {std::pair{"lives", &table.lives}, std::pair{"hints", &table.hints},
                               std::pair{"coins", &table.coins}}) {
     if (const json* record = reader.record(stored, key)) {
-      reader.readInt(*record, key, "number", counter->number);
+      reader.readInt(*record, key, "number", counter->number, 0, kMostOfACounter);
       keepUnknown(table.unknown_, key, unknownFields(*record, kNumberField));
     }
   }
@@ -390,14 +386,11 @@ std::optional<SaveTable> loadSaveTable(engine::PreferenceStore& store, engine::T
   const std::optional<std::string> text = store.get(kSaveTableKey);
   if (!text) return std::nullopt;
 
-  json stored;
-  try {
-    stored = json::parse(*text);
-  } catch (const json::parse_error& e) {
-    const std::string problem =
-        text->empty() ? "is empty" : "is not valid JSON (" + parseProblem(e) + ")";
-    return setAside(store, trace, *text, problem, SaveTable(), "the default record");
-  }
+  std::string problem = "is empty";
+  const std::optional<json> parsed =
+      text->empty() ? std::nullopt : engine::json_text::parse(*text, kRecordLimits, &problem);
+  if (!parsed) return setAside(store, trace, *text, problem, SaveTable(), "the default record");
+  const json& stored = *parsed;
   if (!stored.is_object()) {
     return setAside(store, trace, *text, "is " + aTypeName(stored) + ", not a JSON object",
                     SaveTable(), "the default record");

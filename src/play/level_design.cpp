@@ -1,9 +1,11 @@
 #include "play/level_design.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/game.h"
 #include "engine/storage/files.h"
+#include "engine/storage/json_text.h"
 
 namespace vimbrel {
 
@@ -23,11 +25,13 @@ nlohmann::json loadLevelDesign(Game& game, std::string* error) {
       game.engine.trace().info(std::string("the editor's designs start from ") + kDesignFileName);
       return *working;
     }
-    table = nlohmann::json::parse(*stored, nullptr, false);
-    if (table.is_discarded()) {
-      *error = std::string("the value under \"") + kDesignPreferenceKey + "\" is not JSON";
+    std::string problem;
+    auto parsed = engine::json_text::parse(*stored, engine::json_text::Limits{}, &problem);
+    if (!parsed) {
+      *error = std::string("the value under \"") + kDesignPreferenceKey + "\" " + problem;
       return nullptr;
     }
+    table = std::move(*parsed);
   } else {
     auto read = engine::files::readJson(game.engine.folders().document(kDesignFileName), error);
     if (!read) return nullptr;
@@ -48,29 +52,70 @@ bool saveLevelDesign(Game& game, const nlohmann::json& table) {
   return false;
 }
 
+namespace {
+
+// The range of each placement number the build accepts. The shipped levels
+// lie well inside; a value outside (a hand-edited or damaged file) is moved
+// to the nearest end, so that no piece is degenerate, infinitely far or
+// turned by a number the physics cannot hold.
+struct NumberRange {
+  const char* key;
+  double low;
+  double high;
+};
+constexpr double kFarthest = 2000;  // content units; the screen is 480 by 320
+constexpr NumberRange kPlacementRanges[] = {
+    {"xposition", -kFarthest, kFarthest}, {"yposition", -kFarthest, kFarthest},
+    {"xBass", -kFarthest, kFarthest},     {"yBass", -kFarthest, kFarthest},
+    {"xBall", -kFarthest, kFarthest},     {"yBall", -kFarthest, kFarthest},
+    {"width", 1, kFarthest},              {"height", 1, kFarthest},
+    {"rotation", -3600, 3600},            {"swing", -3600, 3600},
+    {"power", -1000, 1000},                  {"scale", 0.05, 20},
+};
+// Any other number (a later build's field): finite and of a size a float holds.
+constexpr NumberRange kOtherNumbers = {"", -1e6, 1e6};
+
+const NumberRange& rangeOf(const char* key) {
+  for (const NumberRange& range : kPlacementRanges) {
+    if (std::string_view(range.key) == key) return range;
+  }
+  return kOtherNumbers;
+}
+
+const nlohmann::json* placementList(const nlohmann::json& record, std::string_view kind) {
+  if (!record.is_object()) return nullptr;
+  const auto it = record.find(std::string(kind) + "Int");
+  return it != record.end() && it->is_array() ? &*it : nullptr;
+}
+
+}  // namespace
+
 int pieceCount(const nlohmann::json& record, std::string_view kind) {
-  const std::string key = std::string(kind) + "Count";
-  if (!record.is_object() || !record.contains(key) || !record[key].is_number()) return 0;
-  const auto list = record.find(std::string(kind) + "Int");
-  const double held = list != record.end() && list->is_array() ? static_cast<double>(list->size()) : 0;
-  const double count = std::min(record[key].get<double>(), held);  // also keeps the cast below in range
-  return count > 0 ? static_cast<int>(count) : 0;
+  if (!record.is_object()) return 0;
+  const auto it = record.find(std::string(kind) + "Count");
+  if (it == record.end() || !it->is_number()) return 0;
+  // Compared as a double before any cast: a count beyond the int range (or
+  // beyond the list) builds the records that exist, and nothing more.
+  const double count = it->get<double>();
+  const nlohmann::json* list = placementList(record, kind);
+  const double listed = list ? static_cast<double>(list->size()) : 0;
+  if (!(count > 0)) return 0;
+  return static_cast<int>(std::min(std::floor(count), listed));
 }
 
 const nlohmann::json* placementRecord(const nlohmann::json& record, std::string_view kind, int index) {
-  const std::string key = std::string(kind) + "Int";
-  if (!record.is_object() || !record.contains(key)) return nullptr;
-  const nlohmann::json& list = record[key];
-  if (!list.is_array() || index < 1 || static_cast<std::size_t>(index) > list.size()) return nullptr;
-  const nlohmann::json& placement = list[static_cast<std::size_t>(index - 1)];
+  const nlohmann::json* list = placementList(record, kind);
+  if (!list || index < 1 || static_cast<std::size_t>(index) > list->size()) return nullptr;
+  const nlohmann::json& placement = (*list)[static_cast<std::size_t>(index - 1)];
   return placement.is_object() ? &placement : nullptr;
 }
 
 double placementNumber(const nlohmann::json& placement, const char* key, double fallback) {
-  if (!placement.is_object() || !placement.contains(key)) return fallback;
-  const auto& value = placement[key];
-  if (value.is_number()) return value.get<double>();
-  return fallback;
+  if (!placement.is_object()) return fallback;
+  const auto it = placement.find(key);
+  if (it == placement.end() || !it->is_number()) return fallback;
+  const NumberRange& range = rangeOf(key);
+  return std::clamp(it->get<double>(), range.low, range.high);
 }
 
 }  // namespace vimbrel

@@ -36,7 +36,8 @@ int pieceCount(const nlohmann::json& record, std::string_view kind);
 /// The placement record of a kind's piece at 1-based `index`; nullptr when
 /// the list has no usable record there.
 const nlohmann::json* placementRecord(const nlohmann::json& record, std::string_view kind, int index);
-/// A number of a placement record; `fallback` when absent or not a number.
+/// A number of a placement record, moved into the range the build accepts
+/// for its key; `fallback` when absent or not a number.
 double placementNumber(const nlohmann::json& placement, const char* key, double fallback = 0);
 
 }  // namespace vimbrel

@@ -32,7 +32,10 @@ std::array<std::filesystem::path, 3> searchFolders(const std::filesystem::path& 
 
 FontLibrary::FontLibrary(std::filesystem::path resources, Trace& trace)
     : resources_(std::move(resources)), trace_(trace) {
-  ready_ = TTF_WasInit() > 0 || TTF_Init() == 0;
+  // SDL_ttf counts its starts: each library's start is paired with its own
+  // stop, so a second engine in the process never shuts the fonts of the
+  // first.
+  ready_ = TTF_Init() == 0;
   if (!ready_) trace_.error(std::string("cannot start the font library: ") + TTF_GetError());
 }
 

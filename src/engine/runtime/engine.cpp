@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "engine/display/screenshot.h"
+#include "engine/runtime/stop_signal.h"
 #include "engine/runtime/window.h"
 
 namespace engine {
@@ -18,6 +19,30 @@ namespace {
 // The headless screen is the default window: 960 by 720 pixels, scale 2.
 constexpr int kHeadlessWidth = 960;
 constexpr int kHeadlessHeight = 720;
+constexpr Uint32 kSdlSystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+
+// Engines started in this process (tests run several). SDL counts the starts
+// of its subsystems, SDL_image does not: it is stopped with the last engine.
+int gEnginesWithSdl = 0;
+
+bool startSdl(std::string* error) {
+  // Our own handlers stop a run, headless or not (see stop_signal.h).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  installStopSignals();
+  if (SDL_InitSubSystem(kSdlSystems) != 0) {
+    *error = std::string("cannot start SDL: ") + SDL_GetError();
+    return false;
+  }
+  if (gEnginesWithSdl++ == 0) IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+  return true;
+}
+
+void stopSdl() {
+  if (--gEnginesWithSdl == 0) IMG_Quit();
+  SDL_QuitSubSystem(kSdlSystems);
+  // What SDL started on its own behalf goes once nothing of ours runs.
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
 }  // namespace
 
 Engine::Engine(Options options)
@@ -42,10 +67,7 @@ Engine::~Engine() {
   input_.reset();
   display_.reset();
   preferences_.reset();
-  if (sdlStarted_) {
-    IMG_Quit();
-    SDL_Quit();
-  }
+  if (sdlStarted_) stopSdl();
 }
 
 bool Engine::start(std::string* error) {
@@ -73,12 +95,8 @@ bool Engine::start(std::string* error) {
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
   }
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    *error = std::string("cannot start SDL: ") + SDL_GetError();
-    return false;
-  }
+  if (!startSdl(error)) return false;
   sdlStarted_ = true;
-  IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
 
   display_ = std::make_unique<Display>(folders_, trace_);
   const PixelSize screen = options_.size.value_or(PixelSize{kHeadlessWidth, kHeadlessHeight});
@@ -99,12 +117,33 @@ bool Engine::start(std::string* error) {
   audio_ = std::make_unique<Audio>(trace_, clock_, folders_);
   audio_->open(options_.headless);
 
-  std::string storeError;
+  if (!openPreferences(error)) return false;
+  config_.load(folders_.resource("config.json"), trace_);
+  addFingerVerbs();
+  services_->addVerbs(script_);
+  return true;
+}
+
+bool Engine::openPreferences(std::string* error) {
   const auto storeFile = folders_.document("preferences.sqlite3");
-  preferences_ = PreferenceStore::open(storeFile, trace_, &storeError);
-  if (!preferences_ && std::filesystem::is_regular_file(storeFile, ec)) {
-    // A file that is no preference database is kept aside, never destroyed,
-    // and the game starts afresh beside it.
+  std::string storeError;
+  StoreProblem problem = StoreProblem::None;
+  preferences_ = PreferenceStore::open(storeFile, trace_, &storeError, &problem);
+  // A store held by another process is good: say so once, and keep trying
+  // until it is free or the run is asked to stop.
+  if (problem == StoreProblem::Busy) {
+    trace_.error(storeError + "; waiting for it");
+    while (problem == StoreProblem::Busy && !stopRequested()) {
+      SDL_Delay(100);  // each try already waits the store's busy timeout; this only rules out a spin
+      preferences_ = PreferenceStore::open(storeFile, trace_, &storeError, &problem);
+    }
+    if (preferences_) trace_.info("the preference store is free again");
+  }
+  if (problem == StoreProblem::Damaged) {
+    // A damaged store is kept aside, never destroyed, with its journal, so the
+    // new store never picks up a journal of the old one. The game starts
+    // afresh beside it.
+    std::error_code ec;
     auto aside = storeFile;
     aside += ".damaged";
     for (int n = 2; std::filesystem::exists(aside, ec); ++n) {
@@ -113,18 +152,23 @@ bool Engine::start(std::string* error) {
     }
     std::filesystem::rename(storeFile, aside, ec);
     if (!ec) {
+      for (const char* companion : {"-journal", "-wal", "-shm"}) {
+        auto from = storeFile, to = aside;
+        from += companion;
+        to += companion;
+        std::error_code ignored;
+        if (std::filesystem::exists(from, ignored)) std::filesystem::rename(from, to, ignored);
+      }
       trace_.error("the preference store could not be read (" + storeError + "); kept it as " +
                    aside.filename().string() + " and started a new one");
-      preferences_ = PreferenceStore::open(storeFile, trace_, &storeError);
+      preferences_ = PreferenceStore::open(storeFile, trace_, &storeError, &problem);
     }
   }
   if (!preferences_) {
-    *error = "cannot open the preference store: " + storeError;
+    *error = stopRequested() ? "stopped while waiting for the preference store"
+                             : "cannot open the preference store: " + storeError;
     return false;
   }
-  config_.load(folders_.resource("config.json"), trace_);
-  addFingerVerbs();
-  services_->addVerbs(script_);
   return true;
 }
 
@@ -216,6 +260,10 @@ int Engine::run() {
   const Uint64 frequency = SDL_GetPerformanceFrequency();
   Uint64 deadline = SDL_GetPerformanceCounter();
   while (!quit_) {
+    if (stopRequested()) {
+      trace_.info("stopped by signal " + std::to_string(stopSignal()));
+      return 128 + stopSignal();
+    }
     if (options_.frames && clock_.frame() >= *options_.frames) break;
     if (window_ && !window_->poll(physics_)) break;
     runFrame();

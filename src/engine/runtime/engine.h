@@ -83,6 +83,9 @@ class Engine final {
   bool saveScreenshot(const std::filesystem::path& file, std::string* error);
 
  private:
+  /// Opens the store, waiting while another process holds it and keeping a
+  /// damaged one aside.
+  bool openPreferences(std::string* error);
   void addFingerVerbs();
   void pollWindow();
   void draw();

@@ -1,24 +1,23 @@
 #include "engine/services/config.h"
 
-#include <fstream>
-
 #include "engine/runtime/trace.h"
+#include "engine/storage/files.h"
 
 namespace engine {
 
 void Config::load(const std::filesystem::path& file, Trace& trace) {
   values_ = nlohmann::json::object();
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    trace.error("cannot read the configuration " + file.filename().string());
+  std::string error;
+  auto parsed = files::readJson(file, &error);
+  if (!parsed) {
+    trace.error("cannot read the configuration: " + error);
     return;
   }
-  auto parsed = nlohmann::json::parse(in, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) {
+  if (!parsed->is_object()) {
     trace.error("the configuration " + file.filename().string() + " is not a JSON object");
     return;
   }
-  values_ = std::move(parsed);
+  values_ = std::move(*parsed);
 }
 
 std::string Config::text(const std::string& key) const {

@@ -22,6 +22,7 @@
 #include "engine/services/game_center.h"
 #include "engine/services/push_notifications.h"
 #include "engine/services/store.h"
+#include "engine/storage/json_text.h"
 
 namespace engine {
 
@@ -32,6 +33,10 @@ class Trace;
 struct Folders;
 
 using Words = std::vector<std::string>;
+
+/// What a service's answer given on a script line may hold: a payload or a
+/// transaction is a few hundred bytes, and never nested deeply.
+inline constexpr json_text::Limits kAnswerLimits{.maxBytes = 64 * 1024, .maxDepth = 32};
 
 class SandboxHub final {
  public:

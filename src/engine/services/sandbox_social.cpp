@@ -162,9 +162,10 @@ bool SandboxPush::command(const Words& args) {
     }
   } else {
     // Whatever the sender wrote: the game checks it.
-    data = nlohmann::json::parse(joined(args), nullptr, false);
-    if (data.is_discarded())
-      return hub_.refuse("push " + joined(args) + ": the extra data is not JSON");
+    std::string problem;
+    auto parsed = json_text::parse(joined(args), kAnswerLimits, &problem);
+    if (!parsed) return hub_.refuse("push: the extra data " + problem);
+    data = std::move(*parsed);
   }
   if (!handler_) {
     hub_.note("push: the push service was not started; the notification goes nowhere");

@@ -289,11 +289,11 @@ bool SandboxStore::command(const Words& args) {
   if (!what.empty() && (what[0] == '{' || what[0] == '[' || what[0] == '"')) {
     // A transaction as the store might send it, whatever it holds: the
     // answer to the oldest request, or one the store sends by itself.
-    auto transaction = nlohmann::json::parse(joined(args, 0), nullptr, false);
-    if (transaction.is_discarded())
-      return hub_.refuse("purchase: the transaction is not JSON: " + joined(args, 0));
+    std::string problem;
+    auto transaction = json_text::parse(joined(args, 0), kAnswerLimits, &problem);
+    if (!transaction) return hub_.refuse("purchase: the transaction " + problem);
     if (!pending_.empty()) take();
-    send(std::move(transaction));
+    send(std::move(*transaction));
     return true;
   }
   static const Words kWords = {"purchased", "restored", "cancelled", "failed", "nothing"};

@@ -11,6 +11,8 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/storage/json_text.h"
+
 namespace engine::files {
 namespace {
 
@@ -173,12 +175,10 @@ std::optional<nlohmann::json> readJson(const std::filesystem::path& file, std::s
     fail(error, quoted(file) + " is empty, not JSON");
     return std::nullopt;
   }
-  try {
-    return nlohmann::json::parse(*text);
-  } catch (const nlohmann::json::parse_error& e) {
-    fail(error, quoted(file) + " is not valid JSON: " + withoutExceptionId(e.what()));
-    return std::nullopt;
-  }
+  std::string problem;
+  auto parsed = json_text::parse(*text, json_text::Limits{}, &problem);
+  if (!parsed) fail(error, quoted(file) + " " + problem);
+  return parsed;
 }
 
 bool writeJson(const std::filesystem::path& file, const nlohmann::json& value, std::string* error) {

@@ -7,6 +7,7 @@
 #include <climits>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "engine/runtime/trace.h"
 
@@ -14,7 +15,8 @@ namespace engine {
 namespace {
 
 // Another process holding the database (a second copy of the game, a backup
-// tool) gets this long before a store gives up.
+// tool) gets this long before a statement gives up; the engine then says so
+// and tries again rather than taking a busy store for a damaged one.
 constexpr int kBusyTimeoutMs = 2000;
 
 constexpr const char* kCreateTable =
@@ -72,6 +74,7 @@ struct PreferenceStore::Impl {
   sqlite3_stmt* begin = nullptr;
   sqlite3_stmt* commit = nullptr;
   sqlite3_stmt* rollback = nullptr;
+  std::string integrityProblem;
 
   Impl() = default;
   Impl(const Impl&) = delete;
@@ -90,8 +93,20 @@ struct PreferenceStore::Impl {
     return "preference store " + quoted(file) + ": " + std::string(what) + ": " + lastError();
   }
 
-  bool prepare(const char* sql, sqlite3_stmt** statement) {
-    return sqlite3_prepare_v2(db, sql, -1, statement, nullptr) == SQLITE_OK;
+  // SQLite's quick check: every page is read and its structure checked (not
+  // the index contents, which take far longer). Its first complaint, if any,
+  // goes to `integrityProblem`; the result code says whether it could run.
+  int quickCheck() {
+    sqlite3_stmt* check = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &check, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(check);
+    if (rc == SQLITE_ROW) {
+      const std::string verdict = columnText(check, 0);
+      if (verdict != "ok") integrityProblem = verdict.substr(0, 200);
+      rc = SQLITE_OK;
+    }
+    sqlite3_finalize(check);
+    return rc;
   }
 
   bool stepDone(sqlite3_stmt* statement) {
@@ -109,18 +124,21 @@ PreferenceStore::PreferenceStore(std::unique_ptr<Impl> impl) : impl_(std::move(i
 PreferenceStore::~PreferenceStore() = default;
 
 std::unique_ptr<PreferenceStore> PreferenceStore::open(const std::filesystem::path& file,
-                                                       Trace& trace, std::string* error) {
-  auto fail = [&](const std::string& message) -> std::unique_ptr<PreferenceStore> {
+                                                       Trace& trace, std::string* error,
+                                                       StoreProblem* problem) {
+  auto fail = [&](StoreProblem kind, const std::string& message) -> std::unique_ptr<PreferenceStore> {
     if (error) *error = message;
+    if (problem) *problem = kind;
     return nullptr;
   };
+  if (problem) *problem = StoreProblem::None;
 
   std::error_code ec;
   if (file.has_parent_path()) {
     std::filesystem::create_directories(file.parent_path(), ec);
     if (ec) {
-      return fail("cannot create the folder of the preference store " + quoted(file) + ": " +
-                  ec.message());
+      return fail(StoreProblem::Unusable, "cannot create the folder of the preference store " +
+                                              quoted(file) + ": " + ec.message());
     }
   }
 
@@ -129,22 +147,53 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const std::filesystem::pa
   impl->trace = &trace;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(file.c_str(), &impl->db, flags, nullptr) != SQLITE_OK) {
-    return fail("cannot open the preference store " + quoted(file) + ": " + impl->lastError());
+    return fail(StoreProblem::Unusable,
+                "cannot open the preference store " + quoted(file) + ": " + impl->lastError());
   }
   sqlite3_busy_timeout(impl->db, kBusyTimeoutMs);
 
+  // What a failed statement says about the file: busy and locked are another
+  // process at work, never damage.
+  auto kindOf = [](int rc) {
+    switch (rc & 0xff) {
+      case SQLITE_BUSY:
+      case SQLITE_LOCKED: return StoreProblem::Busy;
+      case SQLITE_NOTADB:
+      case SQLITE_CORRUPT:
+      case SQLITE_ERROR:  // a table of the same name but another shape
+        return StoreProblem::Damaged;
+      default: return StoreProblem::Unusable;
+    }
+  };
+  const std::string cannotUse = "cannot use " + quoted(file) + " as the preference store: ";
+  auto failWith = [&](int rc) {
+    const StoreProblem kind = kindOf(rc);
+    const std::string cause = kind == StoreProblem::Busy
+                                  ? "it is in use by another program (" + impl->lastError() + ")"
+                                  : impl->lastError();
+    return fail(kind, cannotUse + cause);
+  };
+
   // SQLite reads the file only on first use, so a file that is not a database
   // shows here, at the first statement, rather than at sqlite3_open_v2.
-  if (sqlite3_exec(impl->db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr) != SQLITE_OK ||
-      sqlite3_exec(impl->db, kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK) {
-    return fail("cannot use " + quoted(file) + " as the preference store: " + impl->lastError());
+  for (const char* sql : {"PRAGMA synchronous = FULL", kCreateTable}) {
+    if (const int rc = sqlite3_exec(impl->db, sql, nullptr, nullptr, nullptr); rc != SQLITE_OK) {
+      return failWith(rc);
+    }
+  }
+  if (const int rc = impl->quickCheck(); rc != SQLITE_OK) return failWith(rc);
+  if (!impl->integrityProblem.empty()) {
+    return fail(StoreProblem::Damaged, cannotUse + "its integrity check fails (" +
+                                           impl->integrityProblem + ")");
   }
   // A table of the same name but another shape (no unique key) fails here.
-  if (!impl->prepare(kSelectValue, &impl->select) || !impl->prepare(kUpsertValue, &impl->upsert) ||
-      !impl->prepare(kDeleteKey, &impl->erase) || !impl->prepare(kSelectKeys, &impl->listKeys) ||
-      !impl->prepare("BEGIN IMMEDIATE", &impl->begin) || !impl->prepare("COMMIT", &impl->commit) ||
-      !impl->prepare("ROLLBACK", &impl->rollback)) {
-    return fail("cannot use " + quoted(file) + " as the preference store: " + impl->lastError());
+  for (auto [sql, statement] : {std::pair{kSelectValue, &impl->select}, std::pair{kUpsertValue, &impl->upsert},
+                                std::pair{kDeleteKey, &impl->erase}, std::pair{kSelectKeys, &impl->listKeys},
+                                std::pair{"BEGIN IMMEDIATE", &impl->begin}, std::pair{"COMMIT", &impl->commit},
+                                std::pair{"ROLLBACK", &impl->rollback}}) {
+    if (const int rc = sqlite3_prepare_v2(impl->db, sql, -1, statement, nullptr); rc != SQLITE_OK) {
+      return failWith(rc);
+    }
   }
   return std::unique_ptr<PreferenceStore>(new PreferenceStore(std::move(impl)));
 }

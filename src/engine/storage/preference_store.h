@@ -17,15 +17,30 @@ namespace engine {
 
 class Trace;
 
+/// Why a store could not be opened: only a damaged one may be put aside.
+enum class StoreProblem {
+  None,
+  /// Another process holds the database (a second copy of the game, a backup
+  /// tool); the file is good and the open may be tried again.
+  Busy,
+  /// The file is no database, fails its integrity check, or holds a table of
+  /// the same name but another shape.
+  Damaged,
+  /// Anything else: no permission, a full disk, a read-only folder.
+  Unusable,
+};
+
 class PreferenceStore final {
  public:
   /// Opens the store in `file`, creating its folder, the file and the table as
-  /// needed. Null, with `error` naming the file and the cause, when the file
-  /// cannot be opened or is not a preference database. `trace` must outlive
-  /// the store: every store writes {"type":"store","key":...} to it (never the
-  /// value), and every failure a diagnostic.
+  /// needed, and checks the database's integrity (SQLite's quick check).
+  /// Waits a bounded time for a store held by another process. Null, with
+  /// `error` naming the file and the cause and `problem` (if given) its kind,
+  /// when the store cannot be used. `trace` must outlive the store: every
+  /// store writes {"type":"store","key":...} to it (never the value), and
+  /// every failure a diagnostic.
   static std::unique_ptr<PreferenceStore> open(const std::filesystem::path& file, Trace& trace,
-                                               std::string* error);
+                                               std::string* error, StoreProblem* problem = nullptr);
 
   ~PreferenceStore();
   PreferenceStore(const PreferenceStore&) = delete;
