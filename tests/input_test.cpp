@@ -158,7 +158,7 @@ TEST_F(InputTest, FocusSendsTheRestOfTheTouchToTheFocusAloneEvenOffTheObject) {
   listening("beneath", 100, 100, false);
   engine::Rect& knob = display.newRect(display.stage(), 100, 100, 40, 40);
   knob.addTouchListener([this, &knob](const TouchEvent& e) {
-    log.push_back(std::string("knob ") + engine::phaseName(e.phase) + (e.target == &knob ? "" : " (wrong target)"));
+    log.push_back(std::string("knob ") + engine::phaseName(e.phase) + (e.target.get() == &knob ? "" : " (wrong target)"));
     if (e.phase == TouchPhase::Began) input.setFocus(&knob, e.id);
     return false;  // even so, nothing beneath gets a focused touch
   });

@@ -4,6 +4,7 @@
 
 #include "app/game.h"
 #include "app/loading.h"
+#include "app/screen_parts.h"
 #include "play/level_catalogue.h"
 #include "play/level_scene.h"
 #include "screens/main_menu.h"
@@ -32,6 +33,15 @@ void registerScenes(Game& game) {
     scenes.registerScene(levelSceneName(n), [&game, n] { return std::make_unique<LevelScene>(game, n); });
   }
   scenes.setEnteredListener([&game](const std::string&) { game.ultimateInteractions.fitBanner(); });
+  // A screen that cannot be built says so and offers the way back, rather
+  // than leaving the player on a blank screen.
+  scenes.setFailureScene([&game](const std::string& failed) -> engine::Group& {
+    engine::Group& group = newTitledScreen(game.engine.display(), "Sorry");
+    addMessagePanel(game.engine.display(), group, 190, 120, "This screen cannot be shown",
+                    "Something in the game's data is damaged.");
+    if (failed != "mainMenu") addBackToMenuButton(game, group, 225);
+    return group;
+  });
 }
 
 }  // namespace vimbrel

@@ -1,6 +1,7 @@
 #include "app/screen_parts.h"
 
 #include "app/game.h"
+#include "app/screen_buttons.h"
 
 namespace vimbrel {
 
@@ -52,6 +53,16 @@ engine::Rect& addMessagePanel(engine::Display& display, engine::Group& group, fl
   display.newText(group, headline, 240, top + 25, kFontName, 20).setFillColor(kTitleColor);
   display.newText(group, detail, 240, top + 55, kFontName, 14).setFillColor(kTitleColor);
   return panel;
+}
+
+engine::Rect& addBackToMenuButton(Game& game, engine::Group& group, float y) {
+  auto& display = game.engine.display();
+  engine::Rect& back = display.newRect(group, 240, y, 180, 30);
+  back.setFillColor(kPieceYellow);
+  back.setStroke(kBlack, 3);
+  display.newText(group, "Back to the menu", 240, y, kFontName, 16).setFillColor(kBlack);
+  onEnded(game, back, [&game] { game.engine.scenes().gotoScene("mainMenu"); });
+  return back;
 }
 
 }  // namespace vimbrel

@@ -8,6 +8,8 @@
 
 namespace vimbrel {
 
+class Game;
+
 /// "assets/stages/background.jpg" at this size, centred on the 480 by 360 screen.
 engine::Image& addBackground(engine::Display& display, engine::Group& group, float width = 480, float height = 360);
 /// The frame overlay "assets/mainYellow.png" stretched over the whole actual screen.
@@ -27,6 +29,8 @@ engine::Group& newTitledScreen(engine::Display& display, const std::string& titl
 
 /// What went wrong, on a dark panel 440 wide centred at x 240 and `y`: a
 /// headline and a line of detail in the title colour, near the panel's top.
+/// A yellow button at x 240 and `y` that takes the player to the main menu.
+engine::Rect& addBackToMenuButton(Game& game, engine::Group& group, float y);
 engine::Rect& addMessagePanel(engine::Display& display, engine::Group& group, float y, float height,
                               const std::string& headline, const std::string& detail);
 

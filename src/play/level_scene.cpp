@@ -91,13 +91,7 @@ engine::Group& LevelScene::newScene() {
 void LevelScene::showDesignError(engine::Group& group) {
   auto& display = game_.engine.display();
   addMessagePanel(display, group, 190, 120, "This level cannot be played", "Its design is missing or damaged.");
-  engine::Rect& back = display.newRect(group, 240, 225, 180, 30);
-  back.setFillColor({1, 0.95f, 0, 1});
-  back.setStroke({0, 0, 0, 1}, 3);
-  engine::Text& label = display.newText(group, "Back to the menu", 240, 225, kFontName, 16);
-  label.setFillColor({0, 0, 0, 1});
-  Game& game = game_;
-  onEnded(game_, back, [&game] { game.engine.scenes().gotoScene("mainMenu"); });
+  addBackToMenuButton(game_, group, 225);
 }
 
 void LevelScene::addStartButton(engine::Group& group) {

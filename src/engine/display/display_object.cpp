@@ -105,7 +105,9 @@ bool DisplayObject::visibleInTree() const {
 }
 
 bool DisplayObject::hitTest(Point world) const {
-  const Point p = worldTransform().inverse().apply(world);
+  const std::optional<Affine> fromWorld = worldTransform().inverse();
+  if (!fromWorld) return false;
+  const Point p = fromWorld->apply(world);
   const float left = -anchorX_ * width_, top = -anchorY_ * height_;
   return p.x >= left && p.x <= left + width_ && p.y >= top && p.y <= top + height_;
 }
@@ -163,7 +165,9 @@ void Group::markRemoved() {
 
 bool Group::clipContains(Point world) const {
   if (!clip_) return true;
-  const Point p = worldTransform().inverse().apply(world);
+  const std::optional<Affine> fromWorld = worldTransform().inverse();
+  if (!fromWorld) return false;
+  const Point p = fromWorld->apply(world);
   return p.x >= clip_->left && p.x <= clip_->left + clip_->width && p.y >= clip_->top &&
          p.y <= clip_->top + clip_->height;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <optional>
 
 namespace engine {
 
@@ -30,11 +31,17 @@ struct Affine {
             b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
   }
   float determinant() const { return a * d - b * c; }
-  Affine inverse() const {
+  /// Nothing for a singular transform (an object scaled to 0): no point maps
+  /// back into it, so it must not be hit.
+  std::optional<Affine> inverse() const {
     const float det = determinant();
-    if (det == 0) return {0, 0, 0, 0, 0, 0};
+    if (det == 0 || !std::isfinite(det)) return std::nullopt;
     const float ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
-    return {ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
+    const Affine out{ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
+    for (float v : {out.a, out.b, out.c, out.d, out.tx, out.ty}) {
+      if (!std::isfinite(v)) return std::nullopt;
+    }
+    return out;
   }
 };
 

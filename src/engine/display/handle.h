@@ -24,6 +24,7 @@ class Handle {
   }
   bool alive() const { return get() != nullptr; }
   explicit operator bool() const { return alive(); }
+  T& operator*() const { return *operator->(); }
   T* operator->() const {
     T* object = get();
     assert(object && "using a display object that is gone");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "engine/display/display.h"
 
@@ -30,11 +31,22 @@ void collect(DisplayObject& object, Point p, bool taps, std::vector<Handle<Displ
   }
 }
 
-// Calls each listener of the object in order; true once one consumes.
-template <class Listeners, class Event>
-bool callListeners(const Listeners& listeners, Event event) {
-  const auto copy = listeners;  // a listener may add or clear listeners
+// Calls each listener of the event's target in order; true once one
+// consumes. A listener that removes the object ends the round: the others
+// would act on an object that is gone.
+template <class Event>
+bool callListeners(Event event) {
+  DisplayObject* object = event.target.get();
+  if (!object) return false;
+  auto copy = [object] {  // a listener may add or clear listeners
+    if constexpr (std::is_same_v<Event, TouchEvent>) {
+      return object->touchListeners();
+    } else {
+      return object->tapListeners();
+    }
+  }();
   for (const auto& listener : copy) {
+    if (!event.target.alive()) return true;
     if (listener && listener(event)) return true;
   }
   return false;
@@ -67,22 +79,19 @@ void Input::deliverTouch(const Pending& p) {
   if (fingerIt == fingers_.end()) return;  // a move or end without a beginning
   const Finger finger = fingerIt->second;
 
-  TouchEvent event{p.phase, p.x, p.y, finger.xStart, finger.yStart, p.id, nullptr};
+  TouchEvent event{p.phase, p.x, p.y, finger.xStart, finger.yStart, p.id, {}};
   bool consumed = false;
   Handle<DisplayObject> consumer;  // the object that took this phase of the touch
   if (finger.hasFocus) {
-    if (DisplayObject* focus = finger.focus.get()) {
-      event.target = focus;
-      consumer = finger.focus;
-      callListeners(focus->touchListeners(), event);
-    }
+    event.target = finger.focus;
+    if (finger.focus.alive()) consumer = finger.focus;
+    callListeners(event);
     consumed = true;
   } else {
     for (const auto& hit : hitsAt({p.x, p.y}, false)) {
-      DisplayObject* object = hit.get();
-      if (!object) continue;
-      event.target = object;
-      if (callListeners(object->touchListeners(), event)) {
+      if (!hit.alive()) continue;
+      event.target = hit;
+      if (callListeners(event)) {
         consumed = true;
         consumer = hit;
         break;
@@ -96,9 +105,12 @@ void Input::deliverTouch(const Pending& p) {
     }
   }
   if (!consumed) {
-    event.target = nullptr;
+    event.target.reset();
+    // A copy, since a listener may add or remove listeners; one removed
+    // meanwhile is not called.
     const auto listeners = screenListeners_;
     for (const auto& l : listeners) {
+      if (!hasScreenListener(l.id)) continue;
       if (l.listener && l.listener(event)) break;
     }
   }
@@ -126,7 +138,7 @@ void Input::deliverTap(float x, float y, const Handle<DisplayObject>& consumer) 
   if (DisplayObject* taker = consumer.get()) {
     tapCount_ = countOn(taker);
     lastTapTarget_ = consumer;
-    if (taker->hasTapListeners()) callListeners(taker->tapListeners(), TapEvent{x, y, tapCount_, taker});
+    if (taker->hasTapListeners()) callListeners(TapEvent{x, y, tapCount_, consumer});
     return;
   }
   // A touch nobody took: the topmost tap listener under the finger that takes it.
@@ -134,7 +146,7 @@ void Input::deliverTap(float x, float y, const Handle<DisplayObject>& consumer) 
     DisplayObject* object = hit.get();
     if (!object) continue;
     const int count = countOn(object);
-    if (callListeners(object->tapListeners(), TapEvent{x, y, count, object})) {
+    if (callListeners(TapEvent{x, y, count, hit})) {
       tapCount_ = count;
       lastTapTarget_ = hit;
       return;
@@ -154,12 +166,12 @@ void Input::setFocus(DisplayObject* object, std::uint32_t id) {
 void Input::takeOver(DisplayObject& widget, const TouchEvent& event) {
   auto it = fingers_.find(event.id);
   if (it == fingers_.end()) return;
-  DisplayObject* holder = it->second.hasFocus ? it->second.focus.get() : event.target;
-  if (holder && holder != &widget) {
+  const Handle<DisplayObject> holder = it->second.hasFocus ? it->second.focus : event.target;
+  if (holder.alive() && holder.get() != &widget) {
     TouchEvent cancelled = event;
     cancelled.phase = TouchPhase::Cancelled;
     cancelled.target = holder;
-    callListeners(holder->touchListeners(), cancelled);
+    callListeners(cancelled);
   }
   setFocus(&widget, event.id);
 }
@@ -167,6 +179,11 @@ void Input::takeOver(DisplayObject& widget, const TouchEvent& event) {
 ListenerId Input::addScreenListener(TouchListener listener, Lifetime lifetime) {
   screenListeners_.push_back({nextId_, std::move(listener), scopes_.of(lifetime)});
   return nextId_++;
+}
+
+bool Input::hasScreenListener(ListenerId id) const {
+  return std::any_of(screenListeners_.begin(), screenListeners_.end(),
+                     [id](const ScreenListener& l) { return l.id == id; });
 }
 
 void Input::removeScreenListener(ListenerId id) {

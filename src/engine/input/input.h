@@ -65,6 +65,7 @@ class Input final {
     ScopeId scope;
   };
 
+  bool hasScreenListener(ListenerId id) const;
   void deliverTouch(const Pending& p);
   void deliverTap(float x, float y, const Handle<DisplayObject>& consumer);
   std::vector<Handle<DisplayObject>> hitsAt(Point p, bool taps);

@@ -268,9 +268,17 @@ float Physics::gravityY() const { return core_->gy; }
 void Physics::step() {
   if (!running()) return;
   Core& c = *core_;
-  c.inStep = true;
-  c.world->Step(kStepSeconds, kVelocityIterations, kPositionIterations);
-  c.inStep = false;
+  {
+    // Cleared on every way out, so nothing that throws locks the world for good.
+    struct StepFlag {
+      bool& inStep;
+      explicit StepFlag(bool& flag) : inStep(flag) { inStep = true; }
+      ~StepFlag() { inStep = false; }
+      StepFlag(const StepFlag&) = delete;
+      StepFlag& operator=(const StepFlag&) = delete;
+    } const flag(c.inStep);
+    c.world->Step(kStepSeconds, kVelocityIterations, kPositionIterations);
+  }
 
   // What the listeners asked for during the step, in the order they asked.
   const auto doomed = std::move(c.doomed);

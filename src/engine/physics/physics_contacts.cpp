@@ -28,12 +28,12 @@ void Physics::Core::reportCollision(b2Contact* contact, CollisionPhase phase) {
   if (!a.collision.empty()) {
     Collision event{.phase = phase, .self = idOf(first), .other = idOf(second), .selfObject = *a.object,
                     .otherObject = *b.object};
-    a.collision.call(event, bothHere);
+    a.collision.call(event, bothHere, reporter());
   }
   if (!b.collision.empty() && bothHere()) {
     Collision event{.phase = phase, .self = idOf(second), .other = idOf(first), .selfObject = *b.object,
                     .otherObject = *a.object};
-    b.collision.call(event, bothHere);
+    b.collision.call(event, bothHere, reporter());
   }
 }
 
@@ -57,13 +57,13 @@ void Physics::Core::reportPreCollision(b2Contact* contact) {
   if (!a->preCollision.empty()) {
     PreCollision event{.self = idOf(first), .other = idOf(second), .selfObject = *a->object,
                        .otherObject = *b->object};
-    a->preCollision.call(event, bothHere);
+    a->preCollision.call(event, bothHere, reporter());
     enabled = event.enabled;
   }
   if (!b->preCollision.empty() && bothHere()) {
     PreCollision event{.self = idOf(second), .other = idOf(first), .selfObject = *b->object,
                        .otherObject = *a->object, .enabled = enabled};
-    b->preCollision.call(event, bothHere);
+    b->preCollision.call(event, bothHere, reporter());
     enabled = event.enabled;
   }
   // Box2D enables every contact again before its next pre-solve, so this

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/physics/physics.h"
+#include "engine/runtime/guard.h"
 
 namespace engine {
 
@@ -51,11 +52,15 @@ class ListenerList {
       items_.clear();
     }
   }
-  /// Calls each listener in the order added while keepGoing() holds.
-  template <class Event, class KeepGoing>
-  void call(Event& event, KeepGoing keepGoing) {
+  /// Calls each listener in the order added while keepGoing() holds. A
+  /// listener that throws is reported and the next one called: a throw must
+  /// never unwind through Box2D's step, which would stay locked for good.
+  template <class Event, class KeepGoing, class Report>
+  void call(Event& event, KeepGoing keepGoing, Report report) {
     ++depth_;
-    for (std::size_t i = 0; i < items_.size() && !cleared_ && keepGoing(); ++i) items_[i](event);
+    for (std::size_t i = 0; i < items_.size() && !cleared_ && keepGoing(); ++i) {
+      guarded(report, "a collision listener", [&] { items_[i](event); });
+    }
     if (--depth_ == 0) {
       if (cleared_) items_.clear();
       cleared_ = false;
@@ -137,6 +142,10 @@ struct Physics::Core {
 
   // physics.cpp
   void diagnose(const std::string& message) const;
+  /// diagnose() as a callable, for guarded().
+  auto reporter() const {
+    return [this](const std::string& message) { diagnose(message); };
+  }
   /// True (after a debug-build stop and a diagnostic) when the world is locked.
   bool refusedWhileLocked(const char* what) const;
   BodySlot* liveBody(BodyId id);

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "engine/display/screenshot.h"
+#include "engine/runtime/guard.h"
 #include "engine/runtime/stop_signal.h"
 #include "engine/runtime/window.h"
 
@@ -214,20 +215,24 @@ bool Engine::loadScript(std::string* error) {
 }
 
 void Engine::runFrame() {
+  // Each step of the frame runs the game's callbacks behind one boundary: a
+  // throw is a diagnostic, and the frame goes on with its next step. What the
+  // step had left to do waits for the next frame.
+  const auto report = [this](const std::string& message) { trace_.error(message); };
   // What the outside services answered since the last frame, before anything else.
-  services_->deliver();
+  guarded(report, "a service's answer", [this] { services_->deliver(); });
   // The banner and the alerts stay above whatever was added to the stage since.
   services_->keepOnTop();
   alerts_->keepOnTop();
-  script_.runDue(clock_.nowMs());
-  input_->dispatch();
-  keys_.dispatch();
-  timers_.fireDue();
-  audio_->update();
-  transitions_.advance(kFrameMs);
-  frameListeners_.run();
-  physics_.step();
-  scenes_.carryOut();
+  guarded(report, "a script line", [this] { script_.runDue(clock_.nowMs()); });
+  guarded(report, "a touch listener", [this] { input_->dispatch(); });
+  guarded(report, "a key listener", [this] { keys_.dispatch(); });
+  guarded(report, "a timer", [this] { timers_.fireDue(); });
+  guarded(report, "a sound's completion", [this] { audio_->update(); });
+  guarded(report, "a transition", [this] { transitions_.advance(kFrameMs); });
+  guarded(report, "a per-frame listener", [this] { frameListeners_.run(); });
+  guarded(report, "the physics step", [this] { physics_.step(); });
+  guarded(report, "the scene change", [this] { scenes_.carryOut(); });
   services_->keepOnTop();
   alerts_->keepOnTop();
   draw();

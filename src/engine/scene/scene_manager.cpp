@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/runtime/engine.h"
+#include "engine/runtime/guard.h"
 
 namespace engine {
 namespace {
@@ -85,6 +86,11 @@ void SceneManager::carryOut() {
     }
     group_.reset();
     current_.reset();
+    if (failureScene_) {
+      guarded([this](const std::string& message) { engine_.trace().error(message); },
+              "the stand-in for the failed scene",
+              [this, &name] { group_ = failureScene_(name).groupHandle(); });
+    }
   }
   if (entered_) entered_(name);
   if (then) then();

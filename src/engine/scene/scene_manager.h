@@ -45,6 +45,12 @@ class SceneManager final {
   bool changePending() const { return pending_.has_value(); }
   /// Carries out a requested change (step six of a frame).
   void carryOut();
+  /// What stands in for a scene that throws while it is built: built in the
+  /// failed scene's place, so the player has a way on (a message and a way
+  /// back). Without one the failed scene is left empty.
+  void setFailureScene(std::function<Group&(const std::string& failedName)> build) {
+    failureScene_ = std::move(build);
+  }
   /// Leaves the current scene without entering another (end of a run).
   void leave();
 
@@ -63,6 +69,7 @@ class SceneManager final {
   std::optional<std::string> pending_;
   std::function<void()> then_;
   std::function<void(const std::string&)> entered_;
+  std::function<Group&(const std::string&)> failureScene_;
   std::string currentName_;
   std::unique_ptr<Scene> current_;
   Handle<Group> group_;

@@ -101,7 +101,8 @@ struct ScrollView::State {
   }
   Point inWindow(float x, float y) const {
     const Group* w = window.get();
-    return w ? w->worldTransform().inverse().apply({x, y}) : Point{x, y};
+    const std::optional<Affine> fromWorld = w ? w->worldTransform().inverse() : std::nullopt;
+    return fromWorld ? fromWorld->apply({x, y}) : Point{x, y};
   }
 
   // Where content pulled to `pull` shows, with the resistance past the ends.

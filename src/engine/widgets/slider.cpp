@@ -48,8 +48,9 @@ struct Slider::State {
 
   bool onTouch(const TouchEvent& e) {
     Group* g = group.get();
-    if (!g) return false;
-    const float x = g->worldTransform().inverse().apply({e.x, e.y}).x;
+    const std::optional<Affine> fromWorld = g ? g->worldTransform().inverse() : std::nullopt;
+    if (!fromWorld) return false;  // gone, or scaled to nothing
+    const float x = fromWorld->apply({e.x, e.y}).x;
     switch (e.phase) {
       case TouchPhase::Began: {
         if (held) return true;  // one finger at a time
