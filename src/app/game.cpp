@@ -18,7 +18,18 @@ void Game::programEntry() {
   engine.scenes().gotoScene("loading");
 }
 
-void Game::saveTheTable() { saveSaveTable(engine.preferences(), saveTable); }
+void Game::saveTheTable() {
+  if (!saveSaveTable(engine.preferences(), saveTable)) tellNothingIsSaved();
+}
+
+void Game::tellNothingIsSaved() {
+  // Once a run: every later save fails the same way, and the store has
+  // already written each failure to the diagnostics.
+  if (toldNothingIsSaved_) return;
+  toldNothingIsSaved_ = true;
+  engine.alerts().show("Your progress is not saved",
+                       "The game cannot write to its data folder, so nothing of this session is kept.", {"OK"});
+}
 
 void Game::reloadTheTable() {
   if (auto stored = loadSaveTable(engine.preferences(), engine.trace())) saveTable = std::move(*stored);

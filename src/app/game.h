@@ -83,6 +83,11 @@ class Game final {
   void saveTheTable();
   /// Reads the progress record back from the store into `saveTable`.
   void reloadTheTable();
+  /// Tells the player, once a run, that what he does is not saved.
+  void tellNothingIsSaved();
+
+ private:
+  bool toldNothingIsSaved_ = false;
 };
 
 /// Every scene of the game, by name.

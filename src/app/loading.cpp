@@ -77,11 +77,22 @@ bool LoadingScene::copyDesignFile(engine::Group& group) {
   // installation at its next start.
   const auto& folders = game_.engine.folders();
   std::string error;
-  if (engine::files::copyFile(folders.resource(kDesignFile), folders.document(kDesignFile), &error)) return true;
-
+  const std::optional<std::string> shipped = engine::files::readAll(folders.resource(kDesignFile), &error);
+  if (shipped && engine::files::writeAtomic(folders.document(kDesignFile), *shipped, &error)) return true;
   game_.engine.trace().error("cannot copy the level designs: " + error);
+
+  // A working copy from an earlier start still plays; the message names the
+  // real cause either way.
+  std::string unused;
+  const auto working = engine::files::readJson(folders.document(kDesignFile), &unused);
+  const std::string cause = shipped ? "The data folder cannot be written." : "The game's own level designs are missing.";
+  if (working && working->is_object()) {
+    addMessagePanel(game_.engine.display(), group, 200, 90, "The level designs could not be updated.",
+                    cause + " Playing the designs kept from before.");
+    return true;
+  }
   addMessagePanel(game_.engine.display(), group, 200, 90, "The level designs could not be copied.",
-                  "Check that the data folder can be written.");
+                  shipped ? "Check that the data folder can be written." : "Install the game again to restore them.");
   return false;
 }
 

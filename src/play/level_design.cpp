@@ -45,10 +45,15 @@ nlohmann::json loadLevelDesign(Game& game, std::string* error) {
 }
 
 bool saveLevelDesign(Game& game, const nlohmann::json& table) {
-  if (game.debug) return game.engine.preferences().set(kDesignPreferenceKey, table.dump());
+  if (game.debug) {
+    if (game.engine.preferences().set(kDesignPreferenceKey, table.dump())) return true;
+    game.tellNothingIsSaved();
+    return false;
+  }
   std::string error;
   if (engine::files::writeJson(game.engine.folders().document(kDesignFileName), table, &error)) return true;
   game.engine.trace().error("cannot write the level designs: " + error);
+  game.tellNothingIsSaved();
   return false;
 }
 

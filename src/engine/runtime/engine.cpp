@@ -14,12 +14,15 @@
 #include "engine/runtime/guard.h"
 #include "engine/runtime/stop_signal.h"
 #include "engine/runtime/window.h"
+#include "engine/storage/files.h"
 
 namespace engine {
 namespace {
 // The headless screen is the default window: 960 by 720 pixels, scale 2.
 constexpr int kHeadlessWidth = 960;
 constexpr int kHeadlessHeight = 720;
+// A temporary file of a whole-file write this old is no write under way.
+constexpr std::chrono::seconds kStaleAfter{60};
 constexpr Uint32 kSdlSystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
 
 // Engines started in this process (tests run several). SDL counts the starts
@@ -83,6 +86,10 @@ bool Engine::start(std::string* error) {
   if (!std::filesystem::is_directory(folders_.documents, ec)) {
     *error = "cannot use the data folder " + folders_.documents.string();
     return false;
+  }
+  // What writes cut short by a crash or a kill left behind.
+  if (const int stale = files::removeStaleTemporaries(folders_.documents, kStaleAfter); stale > 0) {
+    trace_.info("removed " + std::to_string(stale) + " temporary files of interrupted writes");
   }
   if (!std::filesystem::is_directory(folders_.resources, ec)) {
     *error = "no resource folder at " + folders_.resources.string();

@@ -54,6 +54,12 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         return false;
       }
       into = args[++i];
+      // An empty value would quietly mean "the default": for --data-dir the
+      // player's real data folder, which a test or a tool must never touch.
+      if (into.empty()) {
+        out.error = "option " + arg + " needs a value that is not empty";
+        return false;
+      }
       return true;
     };
     std::string v;

@@ -38,6 +38,14 @@ bool isNumber(const std::string& s) {
   return std::isfinite(f) && (*v == 0 || std::isnormal(f));
 }
 
+// A word of a bad line as its message shows it: a line may hold a word of
+// megabytes, and the message only has to say which one.
+std::string shown(const std::string& word) {
+  constexpr std::size_t kShownBytes = 40;
+  if (word.size() <= kShownBytes) return "\"" + word + "\"";
+  return "\"" + word.substr(0, kShownBytes) + "...\" (" + std::to_string(word.size()) + " bytes)";
+}
+
 }  // namespace
 
 void Script::addVerb(const std::string& verb, int argumentCount, Handler handler, bool numeric) {
@@ -71,7 +79,7 @@ bool Script::parse(const std::string& text, const std::string& name, std::string
     if (parts.empty() || parts[0][0] == '#') continue;
     const std::optional<double> time = readTime(parts[0]);
     if (!time) {
-      *error = where() + "a line starts with a time in ms, not \"" + parts[0] + "\"";
+      *error = where() + "a line starts with a time in ms, not " + shown(parts[0]);
       return false;
     }
     if (parts.size() < 2) {
@@ -82,7 +90,7 @@ bool Script::parse(const std::string& text, const std::string& name, std::string
     if (verb == verbs_.end()) {
       std::string known;
       for (const auto& [k, v] : verbs_) known += (known.empty() ? "" : ", ") + k;
-      *error = where() + "unknown verb \"" + parts[1] + "\" (known: " + known + ")";
+      *error = where() + "unknown verb " + shown(parts[1]) + " (known: " + known + ")";
       return false;
     }
     std::vector<std::string> args(parts.begin() + 2, parts.end());
@@ -95,14 +103,14 @@ bool Script::parse(const std::string& text, const std::string& name, std::string
     if (verb->second.numeric) {
       for (const auto& a : args) {
         if (!isNumber(a)) {
-          *error = where() + "\"" + parts[1] + "\" takes numbers, not \"" + a + "\"";
+          *error = where() + "\"" + parts[1] + "\" takes numbers, not " + shown(a);
           return false;
         }
       }
     }
     const double ms = *time;
     if (ms < lastMs) {
-      *error = where() + "times must not go backwards (" + parts[0] + " after " + std::to_string(static_cast<long long>(lastMs)) + ")";
+      *error = where() + "times must not go backwards (" + shown(parts[0]) + " after " + std::to_string(static_cast<long long>(lastMs)) + ")";
       return false;
     }
     lastMs = ms;

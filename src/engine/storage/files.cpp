@@ -162,6 +162,28 @@ bool writeAtomic(const std::filesystem::path& file, std::string_view data, std::
   return true;
 }
 
+int removeStaleTemporaries(const std::filesystem::path& folder, std::chrono::seconds olderThan) {
+  // The names writeAtomic gives: "." + the file's name + ".tmp-" + six characters.
+  constexpr std::string_view kMark = ".tmp-";
+  constexpr std::size_t kTail = kMark.size() + 6;
+  int removed = 0;
+  std::error_code ec;
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= kTail + 1 || name[0] != '.' ||
+        name.compare(name.size() - kTail, kMark.size(), kMark) != 0) {
+      continue;
+    }
+    std::error_code fileEc;
+    if (!it->is_regular_file(fileEc)) continue;
+    const auto written = it->last_write_time(fileEc);
+    if (fileEc || now - written < olderThan) continue;
+    if (std::filesystem::remove(it->path(), fileEc)) ++removed;
+  }
+  return removed;
+}
+
 bool copyFile(const std::filesystem::path& from, const std::filesystem::path& to,
               std::string* error) {
   const std::optional<std::string> data = readAll(from, error);

@@ -5,6 +5,7 @@
 // Depends on: nlohmann-json, POSIX file calls (in the .cpp).
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -24,6 +25,12 @@ bool writeAtomic(const std::filesystem::path& file, std::string_view data, std::
 /// by a complete copy.
 bool copyFile(const std::filesystem::path& from, const std::filesystem::path& to,
               std::string* error);
+
+/// Removes the temporary files that writeAtomic leaves behind when the
+/// process is killed mid-write, if they are older than `olderThan` (a younger
+/// one may belong to a write of another process under way). Returns how many
+/// were removed.
+int removeStaleTemporaries(const std::filesystem::path& folder, std::chrono::seconds olderThan);
 
 /// Reads and parses a JSON file; the error names the file and, for bad JSON,
 /// where the parse failed.
