@@ -432,3 +432,46 @@ TEST_F(InputTest, LeavingAScopeDropsItsScreenListenersAndEveryFocus) {
 }
 
 }  // namespace
+
+TEST_F(InputTest, ListenersAfterOneThatRemovedTheirObjectAreNotCalled) {
+  engine::Rect& rect = listening("below", 100, 100, true);
+  engine::Rect& top = display.newRect(display.stage(), 100, 100, 100, 100);
+  top.addTouchListener([](const TouchEvent& e) {
+    e.target->removeSelf();
+    return false;
+  });
+  top.addTouchListener([this](const TouchEvent& e) {
+    log.push_back(e.target ? "second listener with its object" : "second listener without its object");
+    return true;
+  });
+  finger(TouchPhase::Began, 100, 100);
+  EXPECT_EQ(log, Log{}) << "the touch ends with the removed object; nothing beneath hears it either";
+  EXPECT_TRUE(rect.parent());
+}
+
+TEST_F(InputTest, ScreenListenerRemovedDuringDispatchIsNotCalled) {
+  engine::ListenerId second = 0;
+  input.addScreenListener([this, &second](const TouchEvent&) {
+    log.push_back("first");
+    input.removeScreenListener(second);
+    return false;
+  });
+  second = input.addScreenListener([this](const TouchEvent&) {
+    log.push_back("second");
+    return false;
+  });
+  finger(TouchPhase::Began, 10, 10);
+  EXPECT_EQ(log, Log{"first"});
+}
+
+TEST_F(InputTest, ObjectScaledToNothingTakesNoTouch) {
+  for (auto [sx, sy] : {std::pair{0.0f, 1.0f}, std::pair{1.0f, 0.0f}, std::pair{0.0f, 0.0f}}) {
+    display.stage().clear();
+    log.clear();
+    engine::Rect& rect = listening("flat", 100, 100, true);
+    rect.setScale(sx, sy);
+    finger(TouchPhase::Began, 400, 300);
+    finger(TouchPhase::Began, 100, 100);
+    EXPECT_EQ(log, Log{}) << "scale " << sx << " by " << sy;
+  }
+}
