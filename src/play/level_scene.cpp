@@ -35,7 +35,9 @@ void LevelScene::loadDesign() {
   game_.levelDesign = std::move(table);
   const std::string key = levelKey(info_.record);
   if (!game_.levelDesign.contains(key) || !game_.levelDesign[key].is_object()) {
-    designError_ = "There is no design for level " + std::to_string(info_.scene) + " (\"" + key + "\").";
+    const std::string level = "level " + std::to_string(info_.scene) + " (\"" + key + "\")";
+    designError_ = game_.levelDesign.contains(key) ? "The design of " + level + " is not a record."
+                                                   : "There is no design for " + level + ".";
     game_.engine.trace().error(designError_);
     return;
   }

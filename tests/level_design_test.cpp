@@ -1,0 +1,69 @@
+// Reading a design record: counts never exceed their lists, whatever number
+// the record holds, and placement numbers stay in the range the build takes.
+#include <gtest/gtest.h>
+
+#include "play/level_design.h"
+#include "play/level_scene.h"
+#include "support.h"
+
+using nlohmann::json;
+
+namespace {
+
+TEST(LevelDesignReading, CountIsClampedToItsList) {
+  const json two = json::array({json::object(), json::object()});
+  struct Case {
+    json count;
+    json list;
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      {2, two, 2},
+      {2147483647, two, 2},
+      {2000000000, json::array({json::object()}), 1},
+      {1e12, two, 2},
+      {1e308, two, 2},
+      {1.9, two, 1},
+      {-5, two, 0},
+      {-2147483649.0, two, 0},
+      {"2", two, 0},
+      {3, json(), 0},
+      {3, json("not a list"), 0},
+  };
+  for (const Case& c : cases) {
+    json record = {{"circleCount", c.count}};
+    if (!c.list.is_null()) record["circleInt"] = c.list;
+    EXPECT_EQ(vimbrel::pieceCount(record, "circle"), c.expected) << record.dump();
+  }
+}
+
+TEST(LevelDesignReading, PlacementNumbersStayInTheirRange) {
+  const json placement = {{"xposition", 1e300}, {"yposition", -1e300}, {"width", 0},   {"height", -4},
+                          {"scale", 0},         {"rotation", 1e9},     {"power", 2.5}, {"later", 1e200}};
+  EXPECT_EQ(vimbrel::placementNumber(placement, "xposition"), 2000);
+  EXPECT_EQ(vimbrel::placementNumber(placement, "yposition"), -2000);
+  EXPECT_EQ(vimbrel::placementNumber(placement, "width"), 1);
+  EXPECT_EQ(vimbrel::placementNumber(placement, "height"), 1);
+  EXPECT_EQ(vimbrel::placementNumber(placement, "scale"), 0.05);
+  EXPECT_EQ(vimbrel::placementNumber(placement, "rotation"), 3600);
+  EXPECT_EQ(vimbrel::placementNumber(placement, "power"), 2.5) << "in range: as it is";
+  EXPECT_EQ(vimbrel::placementNumber(placement, "later"), 1e6);
+  EXPECT_EQ(vimbrel::placementNumber(placement, "absent", 7), 7);
+}
+
+TEST(LevelDesignReading, ACountOfTheIntRangeBuildsTheOneRecordThatExists) {
+  testing_support::HeadlessGame game;
+  game.enter();
+  // The working file, as entering the level reads it.
+  const auto file = game.engine().folders().document(vimbrel::kDesignFileName);
+  json table = json::parse(testing_support::readFile(file));
+  table["level1"]["circleCount"] = 2147483647;
+  ASSERT_EQ(table["level1"]["circleInt"].size(), 1u);
+  std::ofstream(file) << table.dump();
+  game.engine().scenes().gotoScene(vimbrel::levelSceneName(1));
+  game.frames(2);
+  ASSERT_EQ(game.engine().scenes().currentName(), vimbrel::levelSceneName(1));
+  EXPECT_TRUE(game.events("error").empty()) << game.events("error")[0].dump();
+}
+
+}  // namespace
