@@ -10,6 +10,8 @@ packages=(build-essential cmake ninja-build pkg-config
   libbox2d-dev nlohmann-json3-dev libsqlite3-dev libcli11-dev fonts-liberation2
   googletest libgtest-dev libbenchmark-dev
   dpkg-dev desktop-file-utils appstream)
+# The fuzz targets need clang and its libFuzzer runtime; no other preset does.
+if [ "$preset" = "fuzz" ]; then packages+=(clang-14 libclang-rt-14-dev); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -381,27 +381,33 @@ SaveTable SaveTable::fromJson(const json& stored, std::vector<std::string>& note
   return table;
 }
 
+SaveTable readSaveTable(const std::string& text, std::string* problem, bool* usedDefaults) {
+  *problem = "is empty";
+  *usedDefaults = true;
+  const std::optional<json> parsed =
+      text.empty() ? std::nullopt : engine::json_text::parse(text, kRecordLimits, problem);
+  if (!parsed) return SaveTable();
+  if (!parsed->is_object()) {
+    *problem = "is " + aTypeName(*parsed) + ", not a JSON object";
+    return SaveTable();
+  }
+  *usedDefaults = false;
+  std::vector<std::string> notes;
+  SaveTable table = SaveTable::fromJson(*parsed, notes);
+  *problem = notes.empty() ? "" : "has fields that cannot be used (" + joined(notes) + ")";
+  return table;
+}
+
 std::optional<SaveTable> loadSaveTable(engine::PreferenceStore& store, engine::Trace& trace) {
   // A read failure is already a diagnostic of the store.
   const std::optional<std::string> text = store.get(kSaveTableKey);
   if (!text) return std::nullopt;
-
-  std::string problem = "is empty";
-  const std::optional<json> parsed =
-      text->empty() ? std::nullopt : engine::json_text::parse(*text, kRecordLimits, &problem);
-  if (!parsed) return setAside(store, trace, *text, problem, SaveTable(), "the default record");
-  const json& stored = *parsed;
-  if (!stored.is_object()) {
-    return setAside(store, trace, *text, "is " + aTypeName(stored) + ", not a JSON object",
-                    SaveTable(), "the default record");
-  }
-  std::vector<std::string> notes;
-  SaveTable table = SaveTable::fromJson(stored, notes);
-  if (!notes.empty()) {
-    return setAside(store, trace, *text, "has fields that cannot be used (" + joined(notes) + ")",
-                    std::move(table), "defaults for those fields");
-  }
-  return table;
+  std::string problem;
+  bool usedDefaults = false;
+  SaveTable table = readSaveTable(*text, &problem, &usedDefaults);
+  if (problem.empty()) return table;
+  return setAside(store, trace, *text, problem, std::move(table),
+                  usedDefaults ? "the default record" : "defaults for those fields");
 }
 
 SaveTable ensureSaveTable(engine::PreferenceStore& store, engine::Trace& trace) {

@@ -136,6 +136,12 @@ class SaveTable final {
 /// record and leaves the store alone.
 SaveTable ensureSaveTable(engine::PreferenceStore& store, engine::Trace& trace);
 
+/// Reads the text of a stored record. `problem` is empty when the text is
+/// whole; else it says what is wrong ("is not valid JSON (...)", "has fields
+/// that cannot be used (...)"), and the record returned holds the usable
+/// fields, or is the default record when `usedDefaults` is set.
+SaveTable readSaveTable(const std::string& text, std::string* problem, bool* usedDefaults);
+
 /// Reads the stored record; nothing when none is stored or the store cannot be
 /// read. A stored value that is not a JSON object, or has fields that cannot
 /// be used, is kept aside under the first free damaged key
