@@ -102,6 +102,8 @@ TEST_F(ScriptTest, BadLineIsAnErrorNamingItsLine) {
       {"100 tap 1e39 2", 1, "numbers"},  // no float holds it
       {"100 tap 1 1e-50", 1, "numbers"},
       {"200 tap 1 2\n# then\n100 tap 1 2", 3, "backwards"},
+      {"1e103 quit\n200 quit", 2, "after 1e+103"},  // a time no integer holds
+      {"100 " + std::string(100000, 'w'), 1, "(100000 bytes)"},
   };
   for (const auto& c : cases) {
     engine::Script fresh = script;
