@@ -102,17 +102,22 @@ TEST(EngineRobustness, SceneThatThrowsShowsAMessageAndTheWayBack) {
   EXPECT_EQ(g.engine().scenes().currentName(), "mainMenu");
 }
 
-// Starts the game headless with no frame limit, signals it after a second,
+// Starts the game headless with no frame limit, signals it once it plays,
 // and returns how it ended (its exit status, or -1 when it had to be killed).
 int statusAfterSignal(int signal, const TempDir& dir) {
+  const std::string trace = (dir / "trace").string();
   const pid_t child = fork();
   if (child == 0) {
     const std::string data = (dir / "data").string();
     execl(VIMBREL_BINARY, VIMBREL_BINARY, "--headless", "--data-dir", data.c_str(), "--resources",
-          VIMBREL_SOURCE_RESOURCES, static_cast<char*>(nullptr));
+          VIMBREL_SOURCE_RESOURCES, "--trace", trace.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // The main menu shows two seconds of game time in: the frames are running.
+  for (int tries = 0; tries < 300; ++tries) {
+    if (testing_support::readFile(trace).find("\"mainMenu\"") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   kill(child, signal);
   int status = 0;
   for (int tries = 0; tries < 100; ++tries) {
