@@ -1,6 +1,7 @@
 // The --script reader (timed input, one event a line) and the command line.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -30,8 +31,12 @@ class ScriptTest : public ::testing::Test {
     };
     // As the engine's finger verbs do, the numbers are read with std::stof.
     script.addVerb("tap", 2, [this, logger](const std::vector<std::string>& args) {
-      const float x = std::stof(args[0]), y = std::stof(args[1]);
-      logger("tap")({std::to_string(static_cast<int>(x)), std::to_string(static_cast<int>(y))});
+      // Shown truncated to whole numbers; a float beyond the int range (3.4e38
+      // is a valid coordinate) is shown as it is rather than cast.
+      auto whole = [](float v) {
+        return std::fabs(v) < 1e9f ? std::to_string(static_cast<int>(v)) : std::to_string(v);
+      };
+      logger("tap")({whole(std::stof(args[0])), whole(std::stof(args[1]))});
     }, true);
     script.addVerb("say", -1, logger("say"));
     script.addVerb("quit", 0, logger("quit"));
