@@ -85,10 +85,10 @@ bool LoadingScene::copyDesignFile(engine::Group& group) {
   // real cause either way.
   std::string unused;
   const auto working = engine::files::readJson(folders.document(kDesignFile), &unused);
-  const std::string cause = shipped ? "The data folder cannot be written." : "The game's own level designs are missing.";
   if (working && working->is_object()) {
-    addMessagePanel(game_.engine.display(), group, 200, 90, "The level designs could not be updated.",
-                    cause + " Playing the designs kept from before.");
+    addMessagePanel(game_.engine.display(), group, 200, 90,
+                    shipped ? "The data folder cannot be written." : "The game's level designs are missing.",
+                    "Playing the level designs kept from before.");
     return true;
   }
   addMessagePanel(game_.engine.display(), group, 200, 90, "The level designs could not be copied.",
