@@ -61,6 +61,20 @@ TEST(EngineRobustness, ThrowingCallbacksAreReportedAndTheRunGoesOn) {
   e.frameListeners().add([&frameCalls] {
     if (++frameCalls == 1) throw std::runtime_error("listener trouble");
   });
+  // Two transitions ending in the same frame: the first one's throw does not
+  // cost the second its completion.
+  int completed = 0;
+  engine::Rect& fading = e.display().newRect(e.display().stage(), 20, 20, 10, 10);
+  for (int i = 0; i < 2; ++i) {
+    engine::TransitionDef fade;
+    fade.timeMs = 100;
+    fade.alpha = 0.5f;
+    fade.onComplete = [i, &completed] {
+      ++completed;
+      if (i == 0) throw std::runtime_error("fade trouble");
+    };
+    e.transitions().to(fading, std::move(fade));
+  }
 
   // A collision listener that throws inside the physics step.
   e.physics().setGravity(0, 9.8f);
@@ -78,6 +92,8 @@ TEST(EngineRobustness, ThrowingCallbacksAreReportedAndTheRunGoesOn) {
   EXPECT_TRUE(hasError(g, "a per-frame listener failed: listener trouble"));
   EXPECT_TRUE(hasError(g, "a collision listener failed: hit trouble"));
   EXPECT_EQ(laterTimer, 1);
+  EXPECT_TRUE(hasError(g, "a transition failed: fade trouble"));
+  EXPECT_EQ(completed, 2);
   EXPECT_GT(frameCalls, 100);
   EXPECT_FALSE(e.physics().isLocked());
   engine::Rect& late = e.display().newRect(e.display().stage(), 100, 100, 10, 10);

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "engine/runtime/trace.h"
+#include "engine/runtime/guard.h"
 #include "engine/storage/folders.h"
 #include "engine/time/clock.h"
 
@@ -313,10 +314,10 @@ void Audio::update() {
   std::sort(due.begin(), due.end(), [](const State::Due& a, const State::Due& b) {
     return a.atMs != b.atMs ? a.atMs < b.atMs : a.order < b.order;
   });
-  for (auto& item : due) {
+  callEach(due, [&s](State::Due& item) {
     if (item.traceEnd) s.trace.write("sound", {{"op", "end"}, {"channel", item.channel}});
     if (item.onComplete) item.onComplete();
-  }
+  });
 }
 
 bool Audio::isPlaying(int channel) const {

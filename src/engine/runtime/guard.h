@@ -26,4 +26,21 @@ bool guarded(Report&& report, std::string_view what, Callback&& callback) {
   return false;
 }
 
+/// Calls `call(item)` for every item, even when one throws: callbacks that
+/// were collected before any was called (completions due in one frame) are
+/// otherwise lost with the throw. The first throw is passed on once all are
+/// called, for the frame's boundary to report.
+template <class Items, class Call>
+void callEach(Items& items, Call&& call) {
+  std::exception_ptr first;
+  for (auto& item : items) {
+    try {
+      call(item);
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  if (first) std::rethrow_exception(first);
+}
+
 }  // namespace engine

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/runtime/guard.h"
+
 namespace engine {
 
 float ease(Easing easing, float t) {
@@ -84,7 +86,7 @@ void Transitions::advance(double frameMs) {
   }
   // Finished ones and those whose object is gone leave without a completion call.
   std::erase_if(running_, [](const Running& r) { return !r.target.alive(); });
-  for (auto& done : completions) done();
+  callEach(completions, [](std::function<void()>& done) { done(); });
 }
 
 void Transitions::cancelScope(ScopeId scope) {
