@@ -229,8 +229,8 @@ TEST(EngineRobustness, WorkingDesignCopyPlaysWhenTheShippedOneIsMissing) {
   HeadlessGame g(options);
   g.enter();
   g.frames(10);
-  EXPECT_TRUE(showsText(g.engine().display().stage(),
-                        "The game's own level designs are missing. Playing the designs kept from before."));
+  EXPECT_TRUE(showsText(g.engine().display().stage(), "The game's level designs are missing."));
+  EXPECT_TRUE(showsText(g.engine().display().stage(), "Playing the level designs kept from before."));
   g.frames(130);
   EXPECT_EQ(g.engine().scenes().currentName(), "mainMenu");
 }
