@@ -108,8 +108,18 @@ void expectWhole(const TempDir& dir, int kill) {
 TEST(CrashSafety, KilledAtRandomMomentsTheGameLosesAndMixesNothing) {
   TempDir dir;
   writeScripts(dir);
+  // One whole run of each kind, unkilled, says how long a run lasts here;
+  // the kills land anywhere within that.
+  const auto before = std::chrono::steady_clock::now();
+  for (bool settings : {true, false}) {
+    int status = 0;
+    waitpid(startGame(dir, settings), &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an unkilled run ends well";
+  }
+  const auto runUs = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - before) / 2;
+  expectWhole(dir, 0);
   std::mt19937 random(20261223);
-  std::uniform_int_distribution<int> delayUs(0, 350000);
+  std::uniform_int_distribution<long long> delayUs(0, runUs.count());
   const int kills = killCount();
   int killedMidRun = 0;
   for (int kill = 1; kill <= kills; ++kill) {
