@@ -3,7 +3,12 @@
 // attempts against the game's own.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <csignal>
 
 #include "play/forecast_judge.h"
 #include "play/forecast_runner.h"
@@ -211,4 +216,24 @@ TEST(LevelTool, EveryVerbRunsOnTheShippedDesigns) {
   for (std::size_t at = output.find("suggestion "); at != std::string::npos; at = output.find("suggestion ", at + 1)) ++kept;
   EXPECT_EQ(static_cast<std::size_t>(records), kept) << output;
   EXPECT_NE(output.find("variations of level 1 kept"), std::string::npos) << output;
+}
+
+TEST(LevelTool, ATermSignalStopsTheToolAndItsWorkers) {
+  // Every forecast of every level through the game: seconds of work, stopped
+  // half a second in.
+  const pid_t tool = ::fork();
+  ASSERT_GE(tool, 0);
+  if (tool == 0) {
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    ::dup2(quiet, 1), ::dup2(quiet, 2);
+    ::execl(VIMBREL_LEVELS_BINARY, VIMBREL_LEVELS_BINARY, "measure", "--exact", "--no-fairness", "-j", "3",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::usleep(500 * 1000);
+  ::kill(tool, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(tool, &status, 0), tool);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
 }

@@ -7,6 +7,7 @@
 
 #include "app/game.h"
 #include "app/save_table.h"
+#include "engine/runtime/stop_signal.h"
 #include "engine/storage/files.h"
 #include "play/level_catalogue.h"
 #include "play/level_design.h"
@@ -198,7 +199,7 @@ Attempt ForecastRunner::play(const nlohmann::json& record, int level, const Fore
 
   const std::size_t men = menOf(record).size();
   int stillFrames = 0;
-  while (since(run.frame()) < options.limitMs) {
+  while (since(run.frame()) < options.limitMs && !engine::stopRequested()) {
     if (options.recordOnly) {
       if (attempt.restMs || (!options.untilRest && attempt.strikes.size() >= men)) break;
     } else if (game.addObject.outcomeShown() || (options.untilDecided && (game.win || game.lost))) {

@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include "designs.h"
+#include "engine/runtime/stop_signal.h"
 #include "engine/runtime/trace.h"
 #include "engine/storage/files.h"
 #include "engine/storage/folders.h"
@@ -89,6 +90,8 @@ int exportDesigns(const std::filesystem::path& dataDir, const std::filesystem::p
 
 int main(int argc, char** argv) {
   using namespace vimbrel::levels;
+  // Ctrl-C or a TERM stops the workers between attempts, and the tool with them.
+  engine::installStopSignals();
   CLI::App app{"The level tool: plays Vimbrel's levels with the game's own rules, headless, on every core.",
                "vimbrel-levels"};
   app.set_version_flag("--version", kVersion);
@@ -164,13 +167,21 @@ int main(int argc, char** argv) {
   if (level) list = std::vector<int>{level};
 
   Workbench bench(*designs, settings);
-  if (solve->parsed()) return bench.solve(level);
-  if (check->parsed()) return bench.check(*list);
-  if (measure->parsed()) return bench.measure(*list);
-  if (record->parsed()) return bench.record(*list);
-  if (replay->parsed()) return bench.replay(*list);
-  if (table->parsed()) return bench.table();
-  if (sheet->parsed()) return bench.sheet(*list, sheetFile);
-  if (suggest->parsed()) return bench.suggest(level, tries);
-  return fail("no verb");
+  auto run = [&]() -> int {
+    if (solve->parsed()) return bench.solve(level);
+    if (check->parsed()) return bench.check(*list);
+    if (measure->parsed()) return bench.measure(*list);
+    if (record->parsed()) return bench.record(*list);
+    if (replay->parsed()) return bench.replay(*list);
+    if (table->parsed()) return bench.table();
+    if (sheet->parsed()) return bench.sheet(*list, sheetFile);
+    if (suggest->parsed()) return bench.suggest(level, tries);
+    return fail("no verb");
+  };
+  const int status = run();
+  if (engine::stopRequested()) {
+    std::cerr << "vimbrel-levels: stopped\n";
+    return 128 + engine::stopSignal();
+  }
+  return status;
 }

@@ -1,5 +1,8 @@
 #include "pool.h"
 
+#include "engine/runtime/stop_signal.h"
+
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,7 +73,13 @@ bool Pool::playHere(const std::vector<Job>& jobs, std::vector<Attempt>& results,
   auto runner = ForecastRunner::open(resources_, error);
   if (!runner) return false;
   results.clear();
-  for (const Job& job : jobs) results.push_back(runner->play(*job.record, job.level, job.forecast, job.options));
+  for (const Job& job : jobs) {
+    if (engine::stopRequested()) {
+      *error = "stopped by a signal before every attempt was played";
+      return false;
+    }
+    results.push_back(runner->play(*job.record, job.level, job.forecast, job.options));
+  }
   return true;
 }
 
@@ -94,7 +103,9 @@ bool Pool::play(const std::vector<Job>& jobs, std::vector<Attempt>& results, std
     if (pid == 0) {
       std::string openError;
       auto runner = ForecastRunner::open(resources_, &openError);
-      for (std::size_t i = shared->next.fetch_add(1); i < jobs.size(); i = shared->next.fetch_add(1)) {
+      // A stop signal ends the worker between attempts; the tool then says it was stopped.
+      for (std::size_t i = shared->next.fetch_add(1); i < jobs.size() && !engine::stopRequested();
+           i = shared->next.fetch_add(1)) {
         if (!runner) {
           slots[i].state = Slot::Failed;
           std::strncpy(slots[i].error, openError.c_str(), sizeof(slots[i].error) - 1);
@@ -113,14 +124,24 @@ bool Pool::play(const std::vector<Job>& jobs, std::vector<Attempt>& results, std
     children.push_back(pid);
   }
   bool ok = error->empty();
+  bool forwarded = false;
   for (pid_t child : children) {
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      // A stop sent to the tool alone reaches the workers too, once.
+      if (engine::stopRequested() && !forwarded) {
+        forwarded = true;
+        for (pid_t other : children) ::kill(other, SIGTERM);
+      }
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       ok = false;
       *error = "a worker stopped before its attempts were played";
     }
+  }
+  if (engine::stopRequested()) {
+    *error = "stopped by a signal before every attempt was played";
+    ok = false;
   }
   results.clear();
   for (std::size_t i = 0; i < jobs.size() && ok; ++i) {
