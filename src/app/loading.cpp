@@ -3,12 +3,12 @@
 #include "app/game.h"
 #include "app/screen_parts.h"
 #include "engine/storage/files.h"
+#include "play/level_design.h"
 #include "services/ad_settings.h"
 
 namespace vimbrel {
 namespace {
 constexpr double kHandOverMs = 2000;
-constexpr const char* kDesignFile = "levelDesignFile.json";
 
 // Game Center on Apple devices only. Every answer that carries sign-in data
 // runs the achievements check again; any other answer means no sign-in.
@@ -77,14 +77,14 @@ bool LoadingScene::copyDesignFile(engine::Group& group) {
   // installation at its next start.
   const auto& folders = game_.engine.folders();
   std::string error;
-  const std::optional<std::string> shipped = engine::files::readAll(folders.resource(kDesignFile), &error);
-  if (shipped && engine::files::writeAtomic(folders.document(kDesignFile), *shipped, &error)) return true;
+  const std::optional<std::string> shipped = engine::files::readAll(folders.resource(kDesignFileName), &error);
+  if (shipped && engine::files::writeAtomic(folders.document(kDesignFileName), *shipped, &error)) return true;
   game_.engine.trace().error("cannot copy the level designs: " + error);
 
   // A working copy from an earlier start still plays; the message names the
   // real cause either way.
   std::string unused;
-  const auto working = engine::files::readJson(folders.document(kDesignFile), &unused);
+  const auto working = engine::files::readJson(folders.document(kDesignFileName), &unused);
   if (working && working->is_object()) {
     addMessagePanel(game_.engine.display(), group, 200, 90,
                     shipped ? "The data folder cannot be written." : "The game's level designs are missing.",

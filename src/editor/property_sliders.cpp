@@ -14,6 +14,7 @@
 #include "engine/widgets/slider.h"
 #include "play/level_design.h"
 #include "play/piece.h"
+#include "play/piston_power.h"
 
 namespace vimbrel {
 namespace {
@@ -77,11 +78,7 @@ int startingValue(SliderOption option, const engine::DisplayObject& piece, doubl
 
 // The piston's look follows its power; between the classes it keeps its image.
 void showPower(engine::DisplayObject& piston, double power) {
-  const double a = std::abs(power);
-  const char* image = nullptr;
-  if (a > 0 && a <= 3) image = "assets/lightThruster.png";
-  if (a >= 4 && a <= 6) image = "assets/thruster.png";
-  if (a > 8) image = "assets/heavyThruster.png";
+  const char* image = pistonClass(power).image;
   if (image && piston.kind() == engine::DisplayObject::Kind::Image) static_cast<engine::Image&>(piston).setImage(image);
   piston.setScale(power < 0 ? -1.0f : 1.0f, piston.yScale());
 }

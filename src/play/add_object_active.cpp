@@ -4,6 +4,7 @@
 
 #include "app/game.h"
 #include "play/add_object.h"
+#include "play/piston_power.h"
 #include "play/piece.h"
 
 namespace vimbrel {
@@ -20,23 +21,6 @@ double ceilAngle(double dy, double dx) { return std::ceil(std::atan2(dy, dx) * k
 /// Positions are floats, so two points 100 apart can measure 100.00001;
 /// that float noise must not round up to 101.
 double ceilDistance(double dx, double dy) { return std::ceil(std::hypot(dx, dy) - 1e-3); }
-
-struct PistonClass {
-  const char* image;
-  double pTime, pXPosition;
-};
-
-// What a piston's power makes of it: which piston it looks like, how long
-// and how far its stroke goes. Between the classes it does not move.
-PistonClass pistonClass(double p) {
-  const double a = std::abs(p);
-  const double sign = p < 0 ? -1 : 1;
-  if (p == 0) return {"assets/heavyThruster.png", 20, 0};
-  if (a <= 3) return {"assets/lightThruster.png", 600, 5 * sign};
-  if (a >= 4 && a <= 6) return {"assets/thruster.png", 400, 10 * sign};
-  if (a > 8) return {"assets/heavyThruster.png", 200, 20 * sign};
-  return {"assets/heavyThruster.png", 20, 0};
-}
 
 }  // namespace
 
@@ -247,7 +231,7 @@ void AddObject::addPiston(engine::Group& group, double x, double y, double width
   piece.power = power;
 
   const PistonClass cls = pistonClass(power);
-  piston.setImage(cls.image);
+  piston.setImage(cls.image ? cls.image : "assets/heavyThruster.png");
   piece.pTime = cls.pTime;
   piece.pXPosition = cls.pXPosition;
   if (power < 0) piston.setScale(-1, 1);

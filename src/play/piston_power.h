@@ -1,0 +1,27 @@
+// What a piston's power makes of it: which piston it looks like, how long
+// and how far its stroke goes. The level build and the editor's power
+// slider both read it.
+#pragma once
+
+#include <cmath>
+
+namespace vimbrel {
+
+struct PistonClass {
+  /// Its picture; none in the gaps between the classes (and at 0), where the
+  /// build shows the heavy piston and the editor keeps the picture it has.
+  const char* image = nullptr;
+  double pTime = 20;       // the stroke's length in ms
+  double pXPosition = 0;   // how far it strokes, signed like the power
+};
+
+inline PistonClass pistonClass(double power) {
+  const double a = std::abs(power);
+  const double sign = power < 0 ? -1 : 1;
+  if (a > 0 && a <= 3) return {"assets/lightThruster.png", 600, 5 * sign};
+  if (a >= 4 && a <= 6) return {"assets/thruster.png", 400, 10 * sign};
+  if (a > 8) return {"assets/heavyThruster.png", 200, 20 * sign};
+  return {};
+}
+
+}  // namespace vimbrel
