@@ -124,20 +124,27 @@ bool Pool::play(const std::vector<Job>& jobs, std::vector<Attempt>& results, std
     children.push_back(pid);
   }
   bool ok = error->empty();
+  // A stop sent to the tool alone reaches the workers too, once: the tool
+  // looks for one every few milliseconds while it waits, so a stop that came
+  // while the workers were being started is not missed either.
   bool forwarded = false;
-  for (pid_t child : children) {
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-      // A stop sent to the tool alone reaches the workers too, once.
-      if (engine::stopRequested() && !forwarded) {
-        forwarded = true;
-        for (pid_t other : children) ::kill(other, SIGTERM);
+  std::vector<bool> reaped(children.size(), false);
+  for (std::size_t left = children.size(); left > 0;) {
+    if (engine::stopRequested() && !forwarded) {
+      forwarded = true;
+      for (pid_t child : children) ::kill(child, SIGTERM);
+    }
+    for (std::size_t c = 0; c < children.size(); ++c) {
+      int status = 0;
+      if (reaped[c] || ::waitpid(children[c], &status, WNOHANG) != children[c]) continue;
+      reaped[c] = true;
+      --left;
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ok = false;
+        *error = "a worker stopped before its attempts were played";
       }
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      ok = false;
-      *error = "a worker stopped before its attempts were played";
-    }
+    if (left > 0) ::usleep(5000);
   }
   if (engine::stopRequested()) {
     *error = "stopped by a signal before every attempt was played";
