@@ -1,12 +1,12 @@
 #include "play/forecast_runner.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <random>
 
 #include "app/game.h"
 #include "app/save_table.h"
+#include "engine/display/state_hash.h"
 #include "engine/runtime/stop_signal.h"
 #include "engine/storage/files.h"
 #include "play/level_catalogue.h"
@@ -118,22 +118,17 @@ struct ForecastRunner::Impl {
     return nullptr;
   }
 
-  // FNV-1a over the exact bits of every object's place and turn.
+  // The exact bits of every object's place and turn, hidden ones too.
   std::uint64_t digest() {
-    std::uint64_t hash = 14695981039346656037ull;
-    auto mix = [&hash](float v) {
-      std::uint32_t bits = 0;
-      std::memcpy(&bits, &v, sizeof bits);
-      for (int i = 0; i < 4; ++i) hash = (hash ^ ((bits >> (8 * i)) & 0xff)) * 1099511628211ull;
-    };
+    engine::StateHash hash;
     std::function<void(const engine::Group&)> walk = [&](const engine::Group& group) {
       for (const auto& child : group.children()) {
-        mix(child->x()), mix(child->y()), mix(child->rotation());
+        hash.add(child->x()), hash.add(child->y()), hash.add(child->rotation());
         if (child->kind() == engine::DisplayObject::Kind::Group) walk(static_cast<const engine::Group&>(*child));
       }
     };
     if (engine::Group* group = engine->scenes().currentGroup()) walk(*group);
-    return hash;
+    return hash.value();
   }
 
   void tap(float x, float y) {
@@ -232,11 +227,8 @@ bool ForecastRunner::picture(const nlohmann::json& record, int level, const std:
 
 std::vector<int> menOf(const nlohmann::json& record) {
   std::vector<int> out;
-  const int count = pieceCount(record, "man");
-  const auto* list = record.is_object() && record.contains("manInt") ? &record["manInt"] : nullptr;
-  const int records = list && list->is_array() ? static_cast<int>(list->size()) : 0;
-  for (int i = 1; i <= std::min(count, records); ++i) {
-    if (placementRecord(record, "man", i)) out.push_back(i);
+  for (const PiecePlace& piece : piecesOf(record)) {
+    if (piece.kind == "man") out.push_back(piece.index);
   }
   return out;
 }

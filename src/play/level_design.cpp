@@ -108,6 +108,16 @@ int pieceCount(const nlohmann::json& record, std::string_view kind) {
   return static_cast<int>(std::min(std::floor(count), listed));
 }
 
+std::vector<PiecePlace> piecesOf(const nlohmann::json& record) {
+  std::vector<PiecePlace> out;
+  for (std::string_view kind : kPieceKinds) {
+    for (int i = 1; i <= pieceCount(record, kind); ++i) {
+      if (placementRecord(record, kind, i)) out.push_back({std::string(kind), i});
+    }
+  }
+  return out;
+}
+
 const nlohmann::json* placementRecord(const nlohmann::json& record, std::string_view kind, int index) {
   const nlohmann::json* list = placementList(record, kind);
   if (!list || index < 1 || static_cast<std::size_t>(index) > list->size()) return nullptr;

@@ -9,6 +9,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -36,6 +37,14 @@ int pieceCount(const nlohmann::json& record, std::string_view kind);
 /// The placement record of a kind's piece at 1-based `index`; nullptr when
 /// the list has no usable record there.
 const nlohmann::json* placementRecord(const nlohmann::json& record, std::string_view kind, int index);
+/// A piece the build pass places: its kind and the 1-based index of its record.
+struct PiecePlace {
+  std::string kind;
+  int index = 0;
+};
+/// Every piece the build pass places from a design record, in build order
+/// (an index without a record is skipped, as the build skips it).
+std::vector<PiecePlace> piecesOf(const nlohmann::json& record);
 /// A number of a placement record, moved into the range the build accepts
 /// for its key; `fallback` when absent or not a number.
 double placementNumber(const nlohmann::json& placement, const char* key, double fallback = 0);

@@ -23,37 +23,9 @@ using ManSet = std::set<int>;
 
 bool won(const Attempt& a) { return a.chosen && a.result == "COMPLETE"; }
 
-// Every forecast a player can make on the level, the asked count first.
-std::vector<Forecast> everyForecast(const std::vector<int>& men, int toSelect, bool countHidden) {
-  std::vector<Forecast> out = forecastsOf(men, static_cast<std::size_t>(toSelect));
-  if (!countHidden || men.size() > kMaxMenForEveryCount) return out;
-  for (std::size_t count = 1; count <= men.size(); ++count) {
-    if (count == static_cast<std::size_t>(toSelect)) continue;
-    auto more = forecastsOf(men, count);
-    out.insert(out.end(), more.begin(), more.end());
-  }
-  return out;
-}
-
-struct PieceRef {
-  std::string kind;
-  int index = 0;
-};
-
-std::vector<PieceRef> piecesOf(const nlohmann::json& record) {
-  std::vector<PieceRef> out;
-  for (std::string_view kind : kPieceKinds) {
-    for (int i = 1; i <= pieceCount(record, kind); ++i) {
-      if (!placementRecord(record, kind, i)) break;
-      out.push_back({std::string(kind), i});
-    }
-  }
-  return out;
-}
-
 std::vector<std::string> kindsOf(const nlohmann::json& record) {
   std::vector<std::string> out;
-  for (const PieceRef& p : piecesOf(record)) {
+  for (const PiecePlace& p : piecesOf(record)) {
     if (std::find(out.begin(), out.end(), p.kind) == out.end()) out.push_back(p.kind);
   }
   return out;
@@ -64,7 +36,7 @@ void shift(nlohmann::json& placement, const char* key, double by) {
 }
 
 // The record with one piece moved by (dx, dy).
-nlohmann::json nudged(const nlohmann::json& record, const PieceRef& piece, double dx, double dy) {
+nlohmann::json nudged(const nlohmann::json& record, const PiecePlace& piece, double dx, double dy) {
   nlohmann::json copy = record;
   nlohmann::json& placement = copy[piece.kind + "Int"][static_cast<std::size_t>(piece.index - 1)];
   if (piece.kind == "wrecking") {
@@ -101,6 +73,17 @@ struct Work {
 };
 
 }  // namespace
+
+std::vector<Forecast> everyForecast(const std::vector<int>& men, int toSelect, bool countHidden) {
+  std::vector<Forecast> out = forecastsOf(men, static_cast<std::size_t>(toSelect));
+  if (!countHidden || men.size() > kMaxMenForEveryCount) return out;
+  for (std::size_t count = 1; count <= men.size(); ++count) {
+    if (count == static_cast<std::size_t>(toSelect)) continue;
+    auto more = forecastsOf(men, count);
+    out.insert(out.end(), more.begin(), more.end());
+  }
+  return out;
+}
 
 std::string describe(const Forecast& forecast) {
   std::string out;
@@ -150,7 +133,7 @@ std::vector<LevelMeasure> measureSubjects(const std::vector<Subject>& subjects, 
     w.m.level = subjects[i].level;
     const LevelInfo info = levelInfo(subjects[i].level);
     w.m.toSelect = info.toSelect;
-    w.m.countHidden = info.scene >= 55;
+    w.m.countHidden = info.hidesMenCount;
     w.record = subjects[i].record;
     if (!w.record) {
       w.m.problem = "there is no design record \"level" + std::to_string(info.record) + "\"";
@@ -226,14 +209,17 @@ std::vector<LevelMeasure> measureSubjects(const std::vector<Subject>& subjects, 
       }
     }
     if (!w.m.answer) continue;
-    w.answerJob = add(w.record, w.m.level, *w.m.answer, decide);
+    // The answer's play through the game is already asked for when it is a predicted winner.
+    const auto checked = std::find_if(w.checks.begin(), w.checks.end(),
+                                      [&](const auto& check) { return w.forecasts[check.first] == *w.m.answer; });
+    w.answerJob = checked != w.checks.end() ? checked->second : add(w.record, w.m.level, *w.m.answer, decide);
     w.restJob = add(w.record, w.m.level, *w.m.answer, {.limitMs = kLimitMs, .recordOnly = true, .untilRest = true});
     if (!options.fairness) continue;
     static const double kDiagonal = std::sqrt(0.5);
     const double directions[8][2] = {{1, 0},          {kDiagonal, kDiagonal}, {0, 1},  {-kDiagonal, kDiagonal},
                                      {-1, 0},         {-kDiagonal, -kDiagonal}, {0, -1}, {kDiagonal, -kDiagonal}};
     static const char* kNames[8] = {"right", "down right", "down", "down left", "left", "up left", "up", "up right"};
-    for (const PieceRef& piece : piecesOf(*w.record)) {
+    for (const PiecePlace& piece : piecesOf(*w.record)) {
       for (int d = 0; d < 8; ++d) {
         nudgedRecords.push_back(nudged(*w.record, piece, kNudge * directions[d][0], kNudge * directions[d][1]));
         const std::string name = piece.kind + " " + std::to_string(piece.index) + " " + kNames[d];

@@ -62,6 +62,9 @@ std::vector<LevelMeasure> measureLevels(const Designs& designs, const std::vecto
 std::vector<LevelMeasure> measureSubjects(const std::vector<Subject>& subjects, Pool& pool,
                                           const MeasureOptions& options, std::string* error);
 
+/// Every forecast a player can make on a level, the asked count first; with
+/// the count hidden, of every count too (up to nine men: beyond, they are too many).
+std::vector<Forecast> everyForecast(const std::vector<int>& men, int toSelect, bool countHidden);
 /// The recorded answer of a design record, if it holds a usable one.
 std::optional<Forecast> recordedAnswer(const nlohmann::json& record);
 /// A forecast as the tool prints it: "man 2, man 4".

@@ -18,20 +18,9 @@ constexpr double kFairEnough = 0.9;
 constexpr double kLeft = 18.5, kRight = 461.5, kTop = 77.5, kFloor = 339.5;
 constexpr double kManHalfHeight = 30, kManSpacing = 32;
 
-struct Placed {
-  std::string kind;
-  std::size_t index;  // 0-based in the list
-};
-
-std::vector<Placed> placements(const nlohmann::json& record) {
-  std::vector<Placed> out;
-  for (std::string_view kind : kPieceKinds) {
-    const int count = pieceCount(record, kind);
-    for (int i = 1; i <= count && placementRecord(record, kind, i); ++i) {
-      out.push_back({std::string(kind), static_cast<std::size_t>(i - 1)});
-    }
-  }
-  return out;
+// The placement record of a piece of the record.
+nlohmann::json& placementOf(nlohmann::json& record, const PiecePlace& piece) {
+  return record[piece.kind + "Int"][static_cast<std::size_t>(piece.index - 1)];
 }
 
 double clampTo(double v, double low, double high) { return std::max(low, std::min(high, v)); }
@@ -54,10 +43,10 @@ class Mutator {
   double between(double low, double high) { return std::uniform_real_distribution<double>(low, high)(random_); }
 
   std::string move(nlohmann::json& record) {
-    const auto pieces = placements(record);
+    const auto pieces = piecesOf(record);
     if (pieces.empty()) return {};
-    const Placed& p = pieces[static_cast<std::size_t>(pick(static_cast<int>(pieces.size())))];
-    nlohmann::json& placement = record[p.kind + "Int"][p.index];
+    const PiecePlace& p = pieces[static_cast<std::size_t>(pick(static_cast<int>(pieces.size())))];
+    nlohmann::json& placement = placementOf(record, p);
     const double dx = std::round(between(-20, 20)), dy = p.kind == "man" ? 0 : std::round(between(-20, 20));
     auto shift = [&](const char* xKey, const char* yKey) {
       if (!placement.contains(xKey) || !placement[xKey].is_number()) return;
@@ -72,25 +61,25 @@ class Mutator {
     } else {
       shift("xposition", "yposition");
     }
-    return "moved " + p.kind + " " + std::to_string(p.index + 1) + " by (" + std::to_string(static_cast<int>(dx)) +
+    return "moved " + p.kind + " " + std::to_string(p.index) + " by (" + std::to_string(static_cast<int>(dx)) +
            ", " + std::to_string(static_cast<int>(dy)) + ")";
   }
 
   std::string resize(nlohmann::json& record) {
-    std::vector<Placed> sized;
-    for (const Placed& p : placements(record)) {
-      if (p.kind != "man" && record[p.kind + "Int"][p.index].contains("width")) sized.push_back(p);
+    std::vector<PiecePlace> sized;
+    for (const PiecePlace& p : piecesOf(record)) {
+      if (p.kind != "man" && placementOf(record, p).contains("width")) sized.push_back(p);
     }
     if (sized.empty()) return {};
-    const Placed& p = sized[static_cast<std::size_t>(pick(static_cast<int>(sized.size())))];
-    nlohmann::json& placement = record[p.kind + "Int"][p.index];
+    const PiecePlace& p = sized[static_cast<std::size_t>(pick(static_cast<int>(sized.size())))];
+    nlohmann::json& placement = placementOf(record, p);
     const double factor = between(0.8, 1.25);
     for (const char* key : {"width", "height"}) {
       if (placement.contains(key) && placement[key].is_number()) {
         placement[key] = std::max(2.0, std::round(placement[key].get<double>() * factor));
       }
     }
-    return "resized " + p.kind + " " + std::to_string(p.index + 1);
+    return "resized " + p.kind + " " + std::to_string(p.index);
   }
 
   // A man on the floor where he stands clear of the others.

@@ -70,6 +70,30 @@ std::optional<RecordedStrikes> recordedStrikes(const nlohmann::json& record) {
   return out;
 }
 
+// A stage's figures over the levels measured of it.
+struct StageSummary {
+  std::size_t levels = 0;
+  double medianRate = 0, lowestFairness = 1, slowestMs = 0;
+  std::vector<std::string> missing;  // the levels that miss a figure
+};
+
+StageSummary summarize(const std::vector<LevelMeasure>& results, int stage) {
+  StageSummary s;
+  std::vector<double> rates;
+  for (const LevelMeasure& m : results) {
+    if (levelInfo(m.level).stage != stage) continue;
+    ++s.levels;
+    if (m.problem.empty()) {
+      rates.push_back(m.winRate);
+      if (m.nudges) s.lowestFairness = std::min(s.lowestFairness, m.fairness);
+      s.slowestMs = std::max(s.slowestMs, m.decideMs.value_or(0));
+    }
+    if (!missed(m).empty()) s.missing.push_back(std::to_string(m.level));
+  }
+  s.medianRate = median(rates);
+  return s;
+}
+
 std::vector<int> strikeOrder(const Attempt& a) {
   std::vector<int> out;
   for (const Strike& s : a.strikes) out.push_back(s.man);
@@ -112,15 +136,7 @@ int Workbench::solve(int level) {
     return 2;
   }
   const LevelInfo info = levelInfo(level);
-  const std::vector<int> all = menOf(*record);
-  std::vector<Forecast> forecasts = forecastsOf(all, static_cast<std::size_t>(info.toSelect));
-  if (level >= 55) {
-    for (std::size_t count = 1; count <= all.size(); ++count) {
-      if (count == static_cast<std::size_t>(info.toSelect)) continue;
-      auto more = forecastsOf(all, count);
-      forecasts.insert(forecasts.end(), more.begin(), more.end());
-    }
-  }
+  const std::vector<Forecast> forecasts = everyForecast(menOf(*record), info.toSelect, info.hidesMenCount);
   std::vector<Job> jobs;
   for (const auto& f : forecasts) jobs.push_back({record, level, f, {}});
   std::vector<Attempt> results;
@@ -207,25 +223,13 @@ int Workbench::measure(const std::vector<int>& levels) {
   }
   if (settings_.json || results.size() < 2) return anyProblem ? 2 : 0;
   for (int stage = 1; stage <= 4; ++stage) {
-    std::vector<double> rates;
-    double lowestFairness = 1, slowest = 0;
-    std::vector<std::string> missing;
-    for (const LevelMeasure& m : results) {
-      if (levelInfo(m.level).stage != stage) continue;
-      if (m.problem.empty()) {
-        rates.push_back(m.winRate);
-        if (m.nudges) lowestFairness = std::min(lowestFairness, m.fairness);
-        slowest = std::max(slowest, m.decideMs.value_or(0));
-      }
-      if (!missed(m).empty()) missing.push_back(std::to_string(m.level));
-    }
-    if (rates.empty() && missing.empty()) continue;
-    const double med = median(rates);
+    const StageSummary s = summarize(results, stage);
+    if (s.levels == 0) continue;
     std::printf("stage %d: median win rate %.3f (at most %.3f%s), lowest fairness %s, slowest decision %s, "
                 "levels missing a figure: %s\n",
-                stage, med, kStageMedian[stage], med > kStageMedian[stage] ? ": MISSED" : "",
-                percent(lowestFairness).c_str(), seconds(slowest).c_str(),
-                missing.empty() ? "none" : joined(missing, ", ").c_str());
+                stage, s.medianRate, kStageMedian[stage], s.medianRate > kStageMedian[stage] ? ": MISSED" : "",
+                percent(s.lowestFairness).c_str(), seconds(s.slowestMs).c_str(),
+                s.missing.empty() ? "none" : joined(s.missing, ", ").c_str());
   }
   return anyProblem ? 2 : 0;
 }
@@ -352,16 +356,9 @@ int Workbench::table() {
   }
   std::printf("\n| stage | median win rate | at most | lowest fairness | slowest decision |\n|---:|---:|---:|---:|---:|\n");
   for (int stage = 1; stage <= 4; ++stage) {
-    std::vector<double> rates;
-    double lowest = 1, slowest = 0;
-    for (const LevelMeasure& m : results) {
-      if (levelInfo(m.level).stage != stage || !m.problem.empty()) continue;
-      rates.push_back(m.winRate);
-      lowest = std::min(lowest, m.fairness);
-      slowest = std::max(slowest, m.decideMs.value_or(0));
-    }
-    std::printf("| %d | %.3f | %.3f | %s | %s |\n", stage, median(rates), kStageMedian[stage], percent(lowest).c_str(),
-                seconds(slowest).c_str());
+    const StageSummary s = summarize(results, stage);
+    std::printf("| %d | %.3f | %.3f | %s | %s |\n", stage, s.medianRate, kStageMedian[stage],
+                percent(s.lowestFairness).c_str(), seconds(s.slowestMs).c_str());
   }
   return 0;
 }

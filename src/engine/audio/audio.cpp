@@ -18,6 +18,13 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#ifdef __EMSCRIPTEN__
+// From the page's library (web/library.js): it keeps in the page the
+// runtime's helpers that SDL's web audio calls by name (the audio context's
+// resume on the first touch, as browsers ask).
+extern "C" void vimbrel_keep_audio_helpers();
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cassert>
@@ -181,6 +188,9 @@ std::optional<std::string> openMixer(const char* driver) {
 bool Audio::open(bool headless) {
   State& s = *state_;
   if (s.open) return true;
+#ifdef __EMSCRIPTEN__
+  vimbrel_keep_audio_helpers();
+#endif
   if (gMixerTaken) {
     s.trace.error("audio is already open elsewhere in this run; a second audio output is refused");
     return false;

@@ -1,11 +1,10 @@
 #include "engine/display/frame_signature.h"
 
 #include <cstdint>
-#include <cstring>
-#include <functional>
 #include <string>
 
 #include "engine/display/display.h"
+#include "engine/display/state_hash.h"
 
 namespace engine {
 namespace {
@@ -14,34 +13,7 @@ namespace {
 // their changes show nothing.
 constexpr float kUnseenAlpha = 0.01f;
 
-// FNV-1a over the bytes of what is folded in.
-class Hash {
- public:
-  void add(std::uint64_t value) {
-    for (int i = 0; i < 8; ++i) {
-      h_ ^= (value >> (8 * i)) & 0xff;
-      h_ *= 1099511628211ull;
-    }
-  }
-  void add(float value) {
-    // Copied, not bit_cast: the web build's standard library has no bit_cast.
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    add(static_cast<std::uint64_t>(bits));
-  }
-  void add(const Color& c) {
-    add(c.r), add(c.g), add(c.b), add(c.a);
-  }
-  void add(const std::string& s) {
-    add(static_cast<std::uint64_t>(std::hash<std::string>{}(s)));
-  }
-  std::uint64_t value() const { return h_; }
-
- private:
-  std::uint64_t h_ = 14695981039346656037ull;
-};
-
-void fold(Hash& hash, const DisplayObject& object, float parentAlpha) {
+void fold(StateHash& hash, const DisplayObject& object, float parentAlpha) {
   if (!object.isVisible()) return;
   const float alpha = parentAlpha * object.alpha();
   if (alpha <= kUnseenAlpha) return;
@@ -83,7 +55,7 @@ void fold(Hash& hash, const DisplayObject& object, float parentAlpha) {
 }  // namespace
 
 std::uint64_t frameSignature(const Display& display) {
-  Hash hash;
+  StateHash hash;
   hash.add(static_cast<std::uint64_t>(display.pixelWidth()));
   hash.add(static_cast<std::uint64_t>(display.pixelHeight()));
   hash.add(display.backgroundColor());
