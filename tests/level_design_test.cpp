@@ -51,6 +51,21 @@ TEST(LevelDesignReading, PlacementNumbersStayInTheirRange) {
   EXPECT_EQ(vimbrel::placementNumber(placement, "absent", 7), 7);
 }
 
+TEST(LevelDesignReading, WholeNumbersOfARecordAreNeverCastOutOfRange) {
+  // A man's order of 6.7e53 once reached an int cast as it is (undefined).
+  const std::vector<std::pair<json, int>> cases = {
+      {3, 3},         {2.9, 2},        {-2.9, -2},         {6.66e53, 1000000000},
+      {-1e20, -1000000000}, {json(18446744073709551615u), 1000000000},
+      {"3", 0},       {json(), 0},     {json::array({1}), 0},
+  };
+  for (const auto& [value, expected] : cases) {
+    EXPECT_EQ(vimbrel::wholeNumber(value), expected) << value.dump();
+    EXPECT_EQ(vimbrel::wholeNumber(json{{"toSelect", value}}, "toSelect"), expected) << value.dump();
+  }
+  EXPECT_EQ(vimbrel::wholeNumber(json{{"other", 1}}, "toSelect"), 0);
+  EXPECT_EQ(vimbrel::wholeNumber(json::array(), "toSelect"), 0);
+}
+
 TEST(LevelDesignReading, ACountOfTheIntRangeBuildsTheOneRecordThatExists) {
   testing_support::HeadlessGame game;
   game.enter();

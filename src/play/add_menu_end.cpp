@@ -3,16 +3,9 @@
 #include "app/screen_buttons.h"
 #include "play/add_menu.h"
 #include "play/level_catalogue.h"
+#include "play/level_design.h"
 
 namespace vimbrel {
-namespace {
-
-
-int recordInt(const nlohmann::json& record, const char* key) {
-  return record.contains(key) && record[key].is_number() ? record[key].get<int>() : 0;
-}
-
-}  // namespace
 
 void AddMenu::endGameMenu(engine::Group& group, const std::string& resultText, bool success,
                           const nlohmann::json& record) {
@@ -72,8 +65,8 @@ void AddMenu::endGameMenu(engine::Group& group, const std::string& resultText, b
   if (level < 55) {
     engine::Group& row = display.newGroup(&group);
     manUncompleteTable.clear();
-    const int toSelect = recordInt(record, "toSelect");
-    const int selected = recordInt(record, "selected");
+    const int toSelect = wholeNumber(record, "toSelect");
+    const int selected = wholeNumber(record, "selected");
     const float first = 240 - 22.0f * static_cast<float>(toSelect - 1) / 2;
     for (int i = 1; i <= toSelect; ++i) {
       const float x = first + 22.0f * static_cast<float>(i - 1);

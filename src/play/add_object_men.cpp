@@ -4,6 +4,7 @@
 
 #include "app/game.h"
 #include "play/add_object.h"
+#include "play/level_design.h"
 #include "play/piece.h"
 
 namespace vimbrel {
@@ -29,13 +30,9 @@ int manIndex(const engine::DisplayObject& man) {
   return piece && !piece->ID.empty() ? std::stoi(piece->ID) : 0;
 }
 
-int designInt(const nlohmann::json& design, const char* key) {
-  return design.contains(key) && design[key].is_number() ? design[key].get<int>() : 0;
-}
-
 std::string orderText(const nlohmann::json& order) {
   if (order.is_string()) return order.get<std::string>();
-  if (order.is_number()) return std::to_string(order.get<int>());
+  if (order.is_number()) return std::to_string(wholeNumber(order));
   return {};
 }
 
@@ -120,7 +117,7 @@ void AddObject::choose(engine::Group& group, engine::DisplayObject& man, nlohman
   Piece* piece = pieceOf(man);
   if (!piece || game_.addMenu.paused || game_.started || piece->moved || piece->taggedForDeathBool) return;
   const bool noLimit = game_.saveTable.levelNumber >= 55;
-  if (!noLimit && game_.numberInt >= designInt(design, "toSelect")) return;
+  if (!noLimit && game_.numberInt >= wholeNumber(design, "toSelect")) return;
   engine::Group* labels = labels_.get();
   engine::Group* markers = markers_.get();
   if (!labels || !markers) return;
@@ -167,8 +164,8 @@ void AddObject::choose(engine::Group& group, engine::DisplayObject& man, nlohman
     return true;
   });
 
-  design["selected"] = designInt(design, "selected") + 1;
-  game_.addMenu.addMan(group, {designInt(design, "toSelect"), designInt(design, "selected"), std::nullopt});
+  design["selected"] = wholeNumber(design, "selected") + 1;
+  game_.addMenu.addMan(group, {wholeNumber(design, "toSelect"), wholeNumber(design, "selected"), std::nullopt});
   piece->taggedForDeathBool = true;
   game_.guidance.manChosen();
 }
@@ -200,8 +197,8 @@ void AddObject::unchoose(engine::Group& group, engine::DisplayObject& marker, nl
   if (!man) return;
   Piece* piece = pieceOf(*man);
   man->setAlpha(1);
-  design["selected"] = designInt(design, "selected") - 1;
-  game_.addMenu.addMan(group, {designInt(design, "toSelect"), designInt(design, "selected"), std::nullopt});
+  design["selected"] = wholeNumber(design, "selected") - 1;
+  game_.addMenu.addMan(group, {wholeNumber(design, "toSelect"), wholeNumber(design, "selected"), std::nullopt});
   // Back as a plain man, with a plain body over his image.
   physics().addBody(*man, {.type = engine::BodyType::Static, .friction = 1});
   watchUnchosen(group, *man, design);
@@ -243,7 +240,7 @@ void AddObject::chosenStruck(engine::Group& group, engine::DisplayObject& marker
     if (!game_.win) game_.lost = true;
     scheduleOutcome(group, false, design);
   }
-  if (number == designInt(design, "toSelect") && !game_.lost) {
+  if (number == wholeNumber(design, "toSelect") && !game_.lost) {
     game_.win = true;
     scheduleOutcome(group, true, design);
   }

@@ -108,6 +108,23 @@ int pieceCount(const nlohmann::json& record, std::string_view kind) {
   return static_cast<int>(std::min(std::floor(count), listed));
 }
 
+// Far beyond any count a level holds, and far enough from int's ends that
+// a step of one (a man chosen, a man let go) cannot overflow.
+constexpr double kWholeNumberLimit = 1e9;
+
+int wholeNumber(const nlohmann::json& value) {
+  if (!value.is_number()) return 0;
+  const double number = value.get<double>();
+  if (std::isnan(number)) return 0;
+  return static_cast<int>(std::clamp(std::trunc(number), -kWholeNumberLimit, kWholeNumberLimit));
+}
+
+int wholeNumber(const nlohmann::json& record, const char* key) {
+  if (!record.is_object()) return 0;
+  const auto it = record.find(key);
+  return it == record.end() ? 0 : wholeNumber(*it);
+}
+
 std::vector<PiecePlace> piecesOf(const nlohmann::json& record) {
   std::vector<PiecePlace> out;
   for (std::string_view kind : kPieceKinds) {

@@ -48,5 +48,10 @@ std::vector<PiecePlace> piecesOf(const nlohmann::json& record);
 /// A number of a placement record, moved into the range the build accepts
 /// for its key; `fallback` when absent or not a number.
 double placementNumber(const nlohmann::json& placement, const char* key, double fallback = 0);
+/// A whole number of a record (`selected`, `toSelect`, a man's `order`): 0
+/// when absent or not a number, a fraction cut towards zero, and held within
+/// a billion either way (casting a number beyond int's range is undefined).
+int wholeNumber(const nlohmann::json& value);
+int wholeNumber(const nlohmann::json& record, const char* key);
 
 }  // namespace vimbrel

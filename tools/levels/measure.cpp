@@ -99,7 +99,7 @@ std::optional<Forecast> recordedAnswer(const nlohmann::json& record) {
   Forecast out;
   for (const auto& man : list) {
     if (!man.is_number_integer()) return std::nullopt;
-    const int index = man.get<int>();
+    const int index = wholeNumber(man);
     if (std::find(men.begin(), men.end(), index) == men.end()) return std::nullopt;
     if (std::find(out.begin(), out.end(), index) != out.end()) return std::nullopt;
     out.push_back(index);

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "play/level_catalogue.h"
+#include "play/level_design.h"
 
 namespace vimbrel::levels {
 namespace {
@@ -63,7 +64,7 @@ std::optional<RecordedStrikes> recordedStrikes(const nlohmann::json& record) {
   if (!answer.contains("strikes") || !answer["strikes"].is_array()) return std::nullopt;
   for (const auto& man : answer["strikes"]) {
     if (!man.is_number_integer()) return std::nullopt;
-    out.strikes.push_back(man.get<int>());
+    out.strikes.push_back(wholeNumber(man));
   }
   if (!answer.contains("decidedMs") || !answer["decidedMs"].is_number()) return std::nullopt;
   out.decidedMs = answer["decidedMs"].get<double>();
