@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -109,14 +110,17 @@ TEST(CrashSafety, KilledAtRandomMomentsTheGameLosesAndMixesNothing) {
   TempDir dir;
   writeScripts(dir);
   // One whole run of each kind, unkilled, says how long a run lasts here;
-  // the kills land anywhere within that.
-  const auto before = std::chrono::steady_clock::now();
+  // the kills land within the first three quarters of the shorter, so that
+  // a busy machine (slow to measure, quicker later) still kills mid-run.
+  auto runUs = std::chrono::microseconds::max();
   for (bool settings : {true, false}) {
+    const auto before = std::chrono::steady_clock::now();
     int status = 0;
     waitpid(startGame(dir, settings), &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an unkilled run ends well";
+    runUs = std::min(runUs, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - before));
   }
-  const auto runUs = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - before) / 2;
+  runUs = runUs * 3 / 4;
   expectWhole(dir, 0);
   std::mt19937 random(20261223);
   std::uniform_int_distribution<long long> delayUs(0, runUs.count());
