@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "app/game.h"
+#include "editor/add_debug_menu.h"
+#include "engine/runtime/engine.h"
 #include "play/add_object.h"
 #include "play/piston_power.h"
 #include "play/piece.h"

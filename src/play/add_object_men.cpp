@@ -3,7 +3,12 @@
 #include <cmath>
 
 #include "app/game.h"
+#include "editor/add_debug_menu.h"
+#include "engine/runtime/engine.h"
+#include "play/add_menu.h"
 #include "play/add_object.h"
+#include "play/guidance.h"
+#include "play/hints.h"
 #include "play/level_design.h"
 #include "play/piece.h"
 

@@ -2,6 +2,8 @@
 #include <cmath>
 
 #include "app/game.h"
+#include "editor/add_debug_menu.h"
+#include "engine/runtime/engine.h"
 #include "play/add_object.h"
 #include "play/piece.h"
 

@@ -2,6 +2,8 @@
 
 #include "app/game.h"
 #include "app/screen_buttons.h"
+#include "engine/runtime/engine.h"
+#include "play/add_menu.h"
 #include "services/purchase_rows.h"
 
 namespace vimbrel {
