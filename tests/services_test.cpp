@@ -16,7 +16,7 @@
 #include "play/add_menu.h"
 #include "play/level_catalogue.h"
 #include "play/level_design.h"
-#include "services/purchase_menu.h"
+#include "play/purchase_menu.h"
 #include "services/ultimate_interactions.h"
 #include "support.h"
 

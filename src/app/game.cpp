@@ -3,7 +3,7 @@
 #include "engine/alert/alert.h"
 #include "engine/display/display.h"
 #include "engine/runtime/engine.h"
-#include "engine/scene/scene_manager.h"
+#include "engine/runtime/scene_manager.h"
 #include "engine/storage/preference_store.h"
 
 namespace vimbrel {

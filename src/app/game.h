@@ -34,6 +34,7 @@ class AddObject;
 class GameLogic;
 class Guidance;
 class Hints;
+class LevelBuilder;
 class UltimateInteractions;
 struct GameModules;
 
@@ -95,6 +96,8 @@ class Game final {
   Guidance& guidance;
   Hints& hints;
   AddDebugMenu& addDebugMenu;
+  /// `addDebugMenu` as play sees it: play is below the editor.
+  LevelBuilder& levelBuilder;
   GameLogic& gameLogic;
   UltimateInteractions& ultimateInteractions;
 

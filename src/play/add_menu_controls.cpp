@@ -7,7 +7,7 @@
 #include "app/screen_parts.h"
 #include "engine/runtime/engine.h"
 #include "play/add_menu.h"
-#include "services/purchase_menu.h"
+#include "play/purchase_menu.h"
 #include "services/ultimate_interactions.h"
 
 namespace vimbrel {

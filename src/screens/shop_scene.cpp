@@ -5,7 +5,7 @@
 #include "engine/runtime/engine.h"
 #include "play/add_menu.h"
 #include "screens/side_menu.h"
-#include "services/purchase_rows.h"
+#include "play/purchase_rows.h"
 #include "services/ultimate_interactions.h"
 
 namespace vimbrel {

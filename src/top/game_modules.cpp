@@ -1,7 +1,6 @@
 // Where the game is put together: the one file that sees every module, so
 // the shared state below them can name them without including them.
 #include "app/game.h"
-
 #include "editor/add_debug_menu.h"
 #include "engine/runtime/engine.h"
 #include "play/add_menu.h"
@@ -15,7 +14,12 @@ namespace vimbrel {
 
 struct GameModules {
   explicit GameModules(Game& game)
-      : addMenu(game), addObject(game), guidance(game), hints(game), addDebugMenu(game), gameLogic(game),
+      : addMenu(game),
+        addObject(game),
+        guidance(game),
+        hints(game),
+        addDebugMenu(game),
+        gameLogic(game),
         ultimateInteractions(game) {}
 
   AddMenu addMenu;
@@ -36,6 +40,7 @@ Game::Game(engine::Engine& theEngine)
       guidance(modules_->guidance),
       hints(modules_->hints),
       addDebugMenu(modules_->addDebugMenu),
+      levelBuilder(modules_->addDebugMenu),
       gameLogic(modules_->gameLogic),
       ultimateInteractions(modules_->ultimateInteractions) {}
 

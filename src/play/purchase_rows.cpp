@@ -1,4 +1,4 @@
-#include "services/purchase_rows.h"
+#include "play/purchase_rows.h"
 
 #include <array>
 #include <functional>
