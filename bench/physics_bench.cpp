@@ -16,7 +16,7 @@
 
 #include "engine/display/display.h"
 #include "engine/physics/physics.h"
-#include "engine/runtime/trace.h"
+#include "engine/trace/trace.h"
 #include "engine/storage/folders.h"
 
 namespace {

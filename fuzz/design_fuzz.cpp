@@ -9,6 +9,8 @@
 #include <string>
 
 #include "app/game.h"
+#include "engine/runtime/engine.h"
+#include "top/scenes.h"
 #include "play/level_catalogue.h"
 #include "play/level_design.h"
 

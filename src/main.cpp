@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "app/game.h"
+#include "engine/runtime/engine.h"
+#include "top/scenes.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);

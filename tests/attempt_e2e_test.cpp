@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/trace.h"
+#include "engine/trace/trace.h"
 #include "engine/storage/preference_store.h"
 #include "play/level_catalogue.h"
 #include "support.h"

@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/audio.h"
-#include "engine/runtime/trace.h"
+#include "engine/trace/trace.h"
 #include "engine/storage/folders.h"
 #include "engine/time/clock.h"
 

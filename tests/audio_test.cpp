@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/trace.h"
+#include "engine/trace/trace.h"
 #include "engine/storage/folders.h"
 #include "engine/time/clock.h"
 

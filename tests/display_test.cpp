@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/trace.h"
+#include "engine/trace/trace.h"
 #include "engine/storage/folders.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/trace.h"
+#include "engine/trace/trace.h"
 #include "engine/storage/preference_store.h"
 #include "play/level_design.h"
 #include "support.h"

@@ -12,7 +12,7 @@
 #include "engine/display/display.h"
 #include "engine/input/input.h"
 #include "engine/input/keys.h"
-#include "engine/runtime/trace.h"
+#include "engine/trace/trace.h"
 #include "engine/storage/folders.h"
 #include "engine/time/clock.h"
 #include "engine/time/scopes.h"

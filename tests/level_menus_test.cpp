@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "level_play.h"
+#include "play/add_menu.h"
 
 using level_play::ballAbove;
 using level_play::BallAt;

@@ -10,8 +10,8 @@
 #include <cmath>
 #include <csignal>
 
-#include "play/forecast_judge.h"
-#include "play/forecast_runner.h"
+#include "top/forecast_judge.h"
+#include "top/forecast_runner.h"
 #include "pool.h"
 #include "support.h"
 

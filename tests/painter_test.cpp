@@ -22,7 +22,7 @@
 
 #include "engine/display/display.h"
 #include "engine/display/screenshot.h"
-#include "engine/runtime/trace.h"
+#include "engine/trace/trace.h"
 #include "engine/storage/folders.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "engine/display/display.h"
-#include "engine/runtime/trace.h"
+#include "engine/trace/trace.h"
 #include "engine/storage/folders.h"
 #include "engine/time/scopes.h"
 #include "engine/time/transitions.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "play/add_object.h"
 #include "play/level_catalogue.h"
 #include "play/level_design.h"
 #include "play/piece.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/trace.h"
+#include "engine/trace/trace.h"
 #include "engine/storage/preference_store.h"
 
 namespace vimbrel {

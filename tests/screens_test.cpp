@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/save_table.h"
+#include "play/add_menu.h"
 #include "screens/side_menu.h"
 #include "support.h"
 

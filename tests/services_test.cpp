@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "level_play.h"
+#include "play/add_menu.h"
 #include "play/level_catalogue.h"
 #include "play/level_design.h"
-#include "services/purchase_menu.h"
+#include "play/purchase_menu.h"
+#include "services/ultimate_interactions.h"
 #include "support.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/display/display.h"
-#include "engine/runtime/trace.h"
+#include "engine/trace/trace.h"
 #include "engine/time/clock.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "engine/audio/audio.h"
-#include "engine/runtime/trace.h"
+#include "engine/trace/trace.h"
 #include "engine/storage/folders.h"
 #include "engine/time/clock.h"
 

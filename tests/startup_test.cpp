@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/save_table.h"
-#include "engine/runtime/trace.h"
+#include "engine/trace/trace.h"
 #include "engine/storage/preference_store.h"
 #include "support.h"
 

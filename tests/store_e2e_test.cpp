@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/save_table.h"
-#include "engine/runtime/trace.h"
+#include "engine/trace/trace.h"
 #include "engine/storage/preference_store.h"
 #include "level_play.h"
 #include "play/level_catalogue.h"

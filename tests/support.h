@@ -16,6 +16,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/game.h"
+#include "engine/runtime/engine.h"
+#include "top/scenes.h"
 
 namespace testing_support {
 

@@ -1,9 +1,12 @@
 #include "app/game.h"
 
-namespace vimbrel {
+#include "engine/alert/alert.h"
+#include "engine/display/display.h"
+#include "engine/runtime/engine.h"
+#include "engine/runtime/scene_manager.h"
+#include "engine/storage/preference_store.h"
 
-Game::Game(engine::Engine& theEngine)
-    : engine(theEngine), sound(theEngine.audio()), addMenu(*this), addObject(*this), guidance(*this), hints(*this), addDebugMenu(*this), gameLogic(*this), ultimateInteractions(*this) {}
+namespace vimbrel {
 
 void Game::programEntry() {
   // The status bar is a phone's; there is none to hide here.

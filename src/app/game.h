@@ -1,9 +1,13 @@
 // The game: the shared state the game calls its globals, a field per global
 // with the global's name, and the modules loaded once per run. There are no
 // true globals, so a test builds a whole Game on a headless engine.
-// Depends on: engine, the game's modules.
+// Every module may include this, so it names the modules without including
+// them: they sit above it, and are made where the game is put together
+// (top/game_modules.cpp). A file that calls a module includes its header.
+// Depends on: engine (what the globals are made of).
 #pragma once
 
+#include <memory>
 #include <random>
 #include <string>
 
@@ -11,16 +15,28 @@
 
 #include "app/save_table.h"
 #include "app/sound.h"
-#include "engine/runtime/engine.h"
-#include "editor/add_debug_menu.h"
-#include "play/add_menu.h"
-#include "play/add_object.h"
-#include "play/guidance.h"
-#include "play/hints.h"
-#include "screens/game_logic.h"
-#include "services/ultimate_interactions.h"
+#include "engine/display/geometry.h"
+#include "engine/display/handle.h"
+#include "engine/services/ad_networks.h"
+
+namespace engine {
+class DisplayObject;
+class Engine;
+class Group;
+class Text;
+}  // namespace engine
 
 namespace vimbrel {
+
+class AddDebugMenu;
+class AddMenu;
+class AddObject;
+class GameLogic;
+class Guidance;
+class Hints;
+class LevelBuilder;
+class UltimateInteractions;
+struct GameModules;
 
 /// The scenes' background colour.
 inline constexpr engine::Color kSceneBackground{1, 0.9333f, 0, 1};
@@ -34,6 +50,7 @@ inline constexpr const char* kFontName = "Arial-BoldMT";
 class Game final {
  public:
   explicit Game(engine::Engine& engine);
+  ~Game();
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
 
@@ -66,15 +83,23 @@ class Game final {
   /// forecast always gives the same outcome.
   std::mt19937 random;
 
-  // The modules, loaded once per run.
+  // The modules, loaded once per run. The sound is the game's own; the
+  // others are owned by `modules_`, made after every global above.
   Sound sound;
-  AddMenu addMenu;
-  AddObject addObject;
-  Guidance guidance;
-  Hints hints;
-  AddDebugMenu addDebugMenu;
-  GameLogic gameLogic;
-  UltimateInteractions ultimateInteractions;
+
+ private:
+  std::unique_ptr<GameModules> modules_;
+
+ public:
+  AddMenu& addMenu;
+  AddObject& addObject;
+  Guidance& guidance;
+  Hints& hints;
+  AddDebugMenu& addDebugMenu;
+  /// `addDebugMenu` as play sees it: play is below the editor.
+  LevelBuilder& levelBuilder;
+  GameLogic& gameLogic;
+  UltimateInteractions& ultimateInteractions;
 
   /// Program entry: the globals, the background colour, the progress record,
   /// then the loading scene.
@@ -89,8 +114,5 @@ class Game final {
  private:
   bool toldNothingIsSaved_ = false;
 };
-
-/// Every scene of the game, by name.
-void registerScenes(Game& game);
 
 }  // namespace vimbrel

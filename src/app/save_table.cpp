@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "engine/runtime/trace.h"
+#include "engine/trace/trace.h"
 #include "engine/storage/json_text.h"
 #include "engine/storage/preference_store.h"
 

@@ -2,6 +2,7 @@
 
 #include "app/game.h"
 #include "app/screen_buttons.h"
+#include "engine/runtime/engine.h"
 
 namespace vimbrel {
 

@@ -19,6 +19,7 @@
 #include "editor/edit_history.h"
 #include "engine/display/display_object.h"
 #include "engine/physics/physics.h"
+#include "play/level_builder.h"
 
 namespace engine {
 class ChildProcess;
@@ -37,7 +38,7 @@ inline constexpr std::size_t kSliderOptions = 7;
 enum class OptionSwitch { Leave, Enable, Delete };
 using OptionSwitches = std::array<OptionSwitch, kSliderOptions>;
 
-class AddDebugMenu final {
+class AddDebugMenu final : public LevelBuilder {
  public:
   explicit AddDebugMenu(Game& game);
   AddDebugMenu(const AddDebugMenu&) = delete;
@@ -45,7 +46,8 @@ class AddDebugMenu final {
 
   /// Builds the level from its design record; in editor mode the inspector
   /// and its palette first (the palette goes into `editorLayer`).
-  void addInspector(engine::Group& group, engine::Group& editorLayer, nlohmann::json& design, LevelEntry* entry);
+  void addInspector(engine::Group& group, engine::Group& editorLayer, nlohmann::json& design,
+                    LevelEntry* entry) override;
   /// The build pass alone.
   void buildPass(engine::Group& group, nlohmann::json& design, LevelEntry* entry);
   /// One piece of a kind from a placement record, with `index` as its identifier.
@@ -58,9 +60,9 @@ class AddDebugMenu final {
   /// double tap for the property slider panel. `builtRotation` is the
   /// rotation the piece was made with where it does not show it (the piston).
   void attachEditing(engine::DisplayObject& piece, nlohmann::json& design, std::string_view kind,
-                     std::optional<double> builtRotation = std::nullopt);
+                     std::optional<double> builtRotation = std::nullopt) override;
   /// The two movable guide lines through the screen centre.
-  void addGuideLines(engine::Group& group);
+  void addGuideLines(engine::Group& group) override;
 
   /// Opens or closes options of the property slider panel for one piece of
   /// `kind`; the X control goes into `group`, the group holding the piece.

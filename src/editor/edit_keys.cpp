@@ -7,6 +7,7 @@
 #include "app/game.h"
 #include "editor/add_debug_menu.h"
 #include "engine/input/keys.h"
+#include "engine/runtime/engine.h"
 #include "play/level_catalogue.h"
 #include "play/level_design.h"
 

@@ -5,6 +5,7 @@
 #include "app/screen_buttons.h"
 #include "editor/add_debug_menu.h"
 #include "editor/editor_kinds.h"
+#include "engine/runtime/engine.h"
 #include "engine/widgets/scroll_view.h"
 #include "play/level_design.h"
 

@@ -11,6 +11,7 @@
 #include "editor/add_debug_menu.h"
 #include "editor/level_check.h"
 #include "engine/runtime/child_process.h"
+#include "engine/runtime/engine.h"
 #include "engine/storage/files.h"
 #include "play/level_design.h"
 

@@ -5,8 +5,10 @@
 #include "app/game.h"
 #include "app/screen_buttons.h"
 #include "app/screen_parts.h"
+#include "engine/runtime/engine.h"
 #include "play/add_menu.h"
-#include "services/purchase_menu.h"
+#include "play/purchase_menu.h"
+#include "services/ultimate_interactions.h"
 
 namespace vimbrel {
 namespace {

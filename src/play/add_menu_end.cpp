@@ -1,9 +1,11 @@
 // The end-of-level menu.
 #include "app/game.h"
 #include "app/screen_buttons.h"
+#include "engine/runtime/engine.h"
 #include "play/add_menu.h"
 #include "play/level_catalogue.h"
 #include "play/level_design.h"
+#include "services/ultimate_interactions.h"
 
 namespace vimbrel {
 

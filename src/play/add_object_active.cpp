@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "app/game.h"
+#include "engine/runtime/engine.h"
 #include "play/add_object.h"
+#include "play/level_builder.h"
 #include "play/piston_power.h"
 #include "play/piece.h"
 
@@ -77,7 +79,7 @@ void AddObject::addSpill(engine::Group& group, double x, double y, double width,
   spill.setStroke(kBlack, 1);
   makePiece(spill, "", index);
   addPieceBody("spill", spill);
-  if (game_.debug) game_.addDebugMenu.attachEditing(spill, design, "spill");
+  if (game_.debug) game_.levelBuilder.attachEditing(spill, design, "spill");
 }
 
 void AddObject::addExplosion(engine::Group& group, double x, double y, double width, double height, int /*flag*/,
@@ -86,7 +88,7 @@ void AddObject::addExplosion(engine::Group& group, double x, double y, double wi
   barrel.setPosition(f(x), f(y));
   makePiece(barrel, "circle", index);
   addPieceBody("explosion", barrel);
-  if (game_.debug) game_.addDebugMenu.attachEditing(barrel, design, "explosion");
+  if (game_.debug) game_.levelBuilder.attachEditing(barrel, design, "explosion");
 }
 
 void AddObject::startExplosionSweep(engine::Group& group, engine::Handle<engine::DisplayObject> barrelHandle) {
@@ -184,7 +186,7 @@ void AddObject::addSeeSaw(engine::Group& group, double x, double y, double width
   plank.setRotation(f(rotation));
   makePiece(plank, "top", index);
   addPieceBody("seesaw", plank);
-  if (game_.debug) game_.addDebugMenu.attachEditing(plank, design, "seesaw");
+  if (game_.debug) game_.levelBuilder.attachEditing(plank, design, "seesaw");
 
   engine::Rect& block = display.newRect(group, 0, 0, 10, 10);
   block.setFillColor(kBlack);
@@ -237,7 +239,7 @@ void AddObject::addPiston(engine::Group& group, double x, double y, double width
   if (power < 0) piston.setScale(-1, 1);
   addPieceBody("piston", piston);  // mirrored with the piston
   // Its rotation is not shown, so the editor is told what it was built with.
-  if (game_.debug) game_.addDebugMenu.attachEditing(piston, design, "piston", rotation);
+  if (game_.debug) game_.levelBuilder.attachEditing(piston, design, "piston", rotation);
 
   game_.sound.piston();
 

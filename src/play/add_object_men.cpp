@@ -3,7 +3,12 @@
 #include <cmath>
 
 #include "app/game.h"
+#include "engine/runtime/engine.h"
+#include "play/add_menu.h"
 #include "play/add_object.h"
+#include "play/guidance.h"
+#include "play/hints.h"
+#include "play/level_builder.h"
 #include "play/level_design.h"
 #include "play/piece.h"
 
@@ -87,7 +92,7 @@ void AddObject::addMan(engine::Group& group, double x, double y, double scale, c
     if (engine::Group* g = scene.get()) choose(*g, *e.target, design);
     return !game_.debug;
   });
-  if (game_.debug) game_.addDebugMenu.attachEditing(man, design, "man");
+  if (game_.debug) game_.levelBuilder.attachEditing(man, design, "man");
   // The labels lie above the man.
   labels.toFront();
 }

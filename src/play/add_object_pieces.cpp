@@ -2,7 +2,9 @@
 #include <cmath>
 
 #include "app/game.h"
+#include "engine/runtime/engine.h"
 #include "play/add_object.h"
+#include "play/level_builder.h"
 #include "play/piece.h"
 
 namespace vimbrel {
@@ -35,7 +37,7 @@ void AddObject::walls(engine::Group& group) {
     wall.setVisible(floor);
     physics().addBody(wall, {.type = engine::BodyType::Static, .friction = 1});
   }
-  if (game_.debug) game_.addDebugMenu.addGuideLines(group);
+  if (game_.debug) game_.levelBuilder.addGuideLines(group);
 }
 
 void AddObject::addCircle(engine::Group& group, double x, double y, double width, double height, int /*flag*/,
@@ -45,7 +47,7 @@ void AddObject::addCircle(engine::Group& group, double x, double y, double width
   ballImage.setPosition(f(x), f(y));
   makePiece(ballImage, "circle", index);
   addPieceBody("circle", ballImage);
-  if (game_.debug) game_.addDebugMenu.attachEditing(ballImage, design, "circle");
+  if (game_.debug) game_.levelBuilder.attachEditing(ballImage, design, "circle");
 }
 
 void AddObject::addDonut(engine::Group& group, double x, double y, double width, double height, int /*flag*/,
@@ -54,7 +56,7 @@ void AddObject::addDonut(engine::Group& group, double x, double y, double width,
   ring.setPosition(f(x), f(y));
   makePiece(ring, "circle", index);
   addPieceBody("donut", ring);
-  if (game_.debug) game_.addDebugMenu.attachEditing(ring, design, "donut");
+  if (game_.debug) game_.levelBuilder.attachEditing(ring, design, "donut");
 }
 
 void AddObject::addSquare(engine::Group& group, double x, double y, double width, double height, int /*flag*/,
@@ -64,7 +66,7 @@ void AddObject::addSquare(engine::Group& group, double x, double y, double width
   square.setFillColor(kBlack);
   makePiece(square, "", index);
   addPieceBody("square", square);
-  if (game_.debug) game_.addDebugMenu.attachEditing(square, design, "square");
+  if (game_.debug) game_.levelBuilder.attachEditing(square, design, "square");
 }
 
 void AddObject::addTriangle(engine::Group& group, double x, double y, double width, double height,
@@ -77,7 +79,7 @@ void AddObject::addTriangle(engine::Group& group, double x, double y, double wid
   triangle.setRotation(f(rotation));
   makePiece(triangle, "", index);
   addPieceBody("triangle", triangle);
-  if (game_.debug) game_.addDebugMenu.attachEditing(triangle, design, "triangle");
+  if (game_.debug) game_.levelBuilder.attachEditing(triangle, design, "triangle");
 }
 
 void AddObject::addBox(engine::Group& group, double x, double y, double width, double height, double /*rotation*/,
@@ -87,7 +89,7 @@ void AddObject::addBox(engine::Group& group, double x, double y, double width, d
   box.setStroke(kBlack, 3);
   makePiece(box, "", index);
   addPieceBody("box", box);
-  if (game_.debug) game_.addDebugMenu.attachEditing(box, design, "box");
+  if (game_.debug) game_.levelBuilder.attachEditing(box, design, "box");
 }
 
 void AddObject::addStraight(engine::Group& group, double x, double y, double height, double width,
@@ -99,7 +101,7 @@ void AddObject::addStraight(engine::Group& group, double x, double y, double hei
   bar.setRotation(f(rotation));
   makePiece(bar, "", index);
   addPieceBody("straight", bar);
-  if (game_.debug) game_.addDebugMenu.attachEditing(bar, design, "straight");
+  if (game_.debug) game_.levelBuilder.attachEditing(bar, design, "straight");
 }
 
 void AddObject::addBounce(engine::Group& group, double x, double y, double width, double height, double rotation,
@@ -110,7 +112,7 @@ void AddObject::addBounce(engine::Group& group, double x, double y, double width
   bouncer.setRotation(f(rotation));
   makePiece(bouncer, "bounce", index);
   addPieceBody("bounce", bouncer);
-  if (game_.debug) game_.addDebugMenu.attachEditing(bouncer, design, "bounce");
+  if (game_.debug) game_.levelBuilder.attachEditing(bouncer, design, "bounce");
 }
 
 }  // namespace vimbrel

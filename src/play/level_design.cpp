@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/game.h"
+#include "engine/runtime/engine.h"
 #include "engine/storage/files.h"
 #include "engine/storage/json_text.h"
 

@@ -4,6 +4,12 @@
 #include "app/save_table.h"
 #include "app/screen_buttons.h"
 #include "app/screen_parts.h"
+#include "engine/runtime/engine.h"
+#include "play/add_menu.h"
+#include "play/add_object.h"
+#include "play/guidance.h"
+#include "play/hints.h"
+#include "play/level_builder.h"
 #include "play/level_design.h"
 
 namespace vimbrel {
@@ -78,7 +84,7 @@ engine::Group& LevelScene::newScene() {
   game_.addMenu.addLives(group);
   game_.addMenu.addAdjustments(group);
   if (design_) {
-    game_.addDebugMenu.addInspector(group, editorLayer, *design_, &entry);
+    game_.levelBuilder.addInspector(group, editorLayer, *design_, &entry);
   } else {
     showDesignError(group);
   }

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/scene/scene_manager.h"
+#include "engine/runtime/scene_manager.h"
 #include "play/level_catalogue.h"
 
 namespace vimbrel {

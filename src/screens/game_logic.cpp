@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/game.h"
+#include "engine/runtime/engine.h"
 #include "play/level_catalogue.h"
 #include "app/screen_buttons.h"
 

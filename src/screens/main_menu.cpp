@@ -5,6 +5,7 @@
 #include "app/game.h"
 #include "app/screen_parts.h"
 #include "app/screen_buttons.h"
+#include "engine/runtime/engine.h"
 
 namespace vimbrel {
 namespace {

@@ -3,7 +3,7 @@
 // on starts the soundtrack, the one place where it is started.
 #pragma once
 
-#include "engine/scene/scene_manager.h"
+#include "engine/runtime/scene_manager.h"
 
 namespace vimbrel {
 

@@ -5,7 +5,9 @@
 #include "app/game.h"
 #include "app/screen_parts.h"
 #include "app/screen_buttons.h"
+#include "engine/runtime/engine.h"
 #include "screens/side_menu.h"
+#include "services/ultimate_interactions.h"
 
 namespace vimbrel {
 namespace {

@@ -4,7 +4,7 @@
 // advertisements row offers the purchase that removes advertisements.
 #pragma once
 
-#include "engine/scene/scene_manager.h"
+#include "engine/runtime/scene_manager.h"
 
 namespace vimbrel {
 

@@ -5,6 +5,8 @@
 #include "app/game.h"
 #include "app/screen_buttons.h"
 #include "app/screen_parts.h"
+#include "engine/runtime/engine.h"
+#include "play/add_menu.h"
 
 namespace vimbrel {
 namespace {

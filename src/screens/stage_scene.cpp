@@ -5,6 +5,8 @@
 
 #include "app/game.h"
 #include "app/screen_parts.h"
+#include "engine/runtime/engine.h"
+#include "screens/game_logic.h"
 #include "screens/side_menu.h"
 
 namespace vimbrel {

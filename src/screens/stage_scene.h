@@ -2,7 +2,7 @@
 // grid of 6 columns and 3 rows of level buttons, built by `levelSelect`.
 #pragma once
 
-#include "engine/scene/scene_manager.h"
+#include "engine/runtime/scene_manager.h"
 
 namespace vimbrel {
 

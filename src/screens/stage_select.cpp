@@ -4,6 +4,7 @@
 
 #include "app/game.h"
 #include "app/screen_parts.h"
+#include "engine/runtime/engine.h"
 #include "engine/widgets/scroll_view.h"
 #include "app/screen_buttons.h"
 #include "screens/side_menu.h"

@@ -3,7 +3,7 @@
 // that stage's level grid. No stage is ever locked.
 #pragma once
 
-#include "engine/scene/scene_manager.h"
+#include "engine/runtime/scene_manager.h"
 
 namespace vimbrel {
 

@@ -7,6 +7,9 @@
 #include "app/game.h"
 #include "app/screen_parts.h"
 #include "app/screen_buttons.h"
+#include "engine/runtime/engine.h"
+#include "play/add_menu.h"
+#include "services/ultimate_interactions.h"
 
 namespace vimbrel {
 namespace {

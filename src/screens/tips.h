@@ -8,7 +8,7 @@
 #include <array>
 
 #include "engine/display/display_object.h"
-#include "engine/scene/scene_manager.h"
+#include "engine/runtime/scene_manager.h"
 #include "engine/time/frame_listeners.h"
 
 namespace vimbrel {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/game.h"
+#include "engine/runtime/engine.h"
 #include "services/ultimate_interactions.h"
 
 namespace vimbrel {

@@ -1,6 +1,7 @@
 // `addAds`: Vungle's rewarded video, Chartboost's preloads and RevMob's
 // full-screen advertisements.
 #include "app/game.h"
+#include "engine/runtime/engine.h"
 #include "services/ad_settings.h"
 #include "services/ultimate_interactions.h"
 

@@ -3,6 +3,7 @@
 #include <any>
 
 #include "app/game.h"
+#include "engine/runtime/engine.h"
 #include "services/ultimate_interactions.h"
 
 namespace vimbrel {

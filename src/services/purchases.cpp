@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/game.h"
+#include "engine/runtime/engine.h"
 #include "services/catalogue.h"
 #include "services/ultimate_interactions.h"
 

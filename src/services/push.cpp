@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/game.h"
+#include "engine/runtime/engine.h"
 #include "services/ultimate_interactions.h"
 
 namespace vimbrel {

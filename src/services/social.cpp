@@ -1,5 +1,6 @@
 // `addSocial`: a level shared on Facebook's feed after a login.
 #include "app/game.h"
+#include "engine/runtime/engine.h"
 #include "services/ultimate_interactions.h"
 
 namespace vimbrel {

@@ -11,7 +11,7 @@
 
 #include "designs.h"
 #include "engine/runtime/stop_signal.h"
-#include "engine/runtime/trace.h"
+#include "engine/trace/trace.h"
 #include "engine/storage/files.h"
 #include "engine/storage/folders.h"
 #include "engine/storage/preference_store.h"

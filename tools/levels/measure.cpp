@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "play/forecast_judge.h"
+#include "top/forecast_judge.h"
 #include "play/level_catalogue.h"
 #include "play/level_design.h"
 

@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "designs.h"
-#include "play/forecast_runner.h"
+#include "top/forecast_runner.h"
 #include "pool.h"
 
 namespace vimbrel::levels {

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "play/forecast_runner.h"
+#include "top/forecast_runner.h"
 
 namespace vimbrel::levels {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "engine/display/contact_sheet.h"
-#include "engine/runtime/trace.h"
+#include "engine/trace/trace.h"
 #include "play/level_catalogue.h"
 #include "workbench.h"
 

@@ -7,7 +7,7 @@
 #include "engine/alert/text_wrap.h"
 #include "engine/display/display.h"
 #include "engine/input/input.h"
-#include "engine/runtime/trace.h"
+#include "engine/trace/trace.h"
 
 namespace engine {
 namespace {

@@ -38,8 +38,8 @@ extern "C" void vimbrel_keep_audio_helpers();
 #include <unordered_set>
 #include <vector>
 
-#include "engine/runtime/trace.h"
-#include "engine/runtime/guard.h"
+#include "engine/trace/trace.h"
+#include "engine/trace/guard.h"
 #include "engine/storage/folders.h"
 #include "engine/time/clock.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "engine/runtime/trace.h"
+#include "engine/trace/trace.h"
 
 namespace engine {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-#include "engine/runtime/trace.h"
+#include "engine/trace/trace.h"
 
 namespace engine {
 namespace {

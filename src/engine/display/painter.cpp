@@ -14,7 +14,7 @@
 #include <unordered_map>
 
 #include "engine/display/display.h"
-#include "engine/runtime/trace.h"
+#include "engine/trace/trace.h"
 
 namespace engine {
 namespace {

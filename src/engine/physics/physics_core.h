@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/physics/physics.h"
-#include "engine/runtime/guard.h"
+#include "engine/trace/guard.h"
 
 namespace engine {
 

@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "engine/display/screenshot.h"
-#include "engine/runtime/guard.h"
+#include "engine/trace/guard.h"
 #include "engine/runtime/stop_signal.h"
 #include "engine/runtime/window.h"
 #include "engine/storage/files.h"
@@ -111,7 +111,9 @@ bool Engine::start(std::string* error) {
   display_->setViewport(screen.width, screen.height);
   input_ = std::make_unique<Input>(*display_, clock_, scopes_);
   alerts_ = std::make_unique<Alerts>(*display_, *input_, trace_);
-  services_ = std::make_unique<Services>(*this);
+  // A window without a script has a player to ask; scripts and tests answer by commands.
+  services_ = std::make_unique<Services>(trace_, *alerts_, *display_, timers_, device_, folders_,
+                                         !options_.headless && !options_.script);
   if (!options_.headless) {
 #ifdef __EMSCRIPTEN__
     // In a web page the page sizes and places the canvas: nothing to keep.
@@ -128,7 +130,11 @@ bool Engine::start(std::string* error) {
   if (!openPreferences(error)) return false;
   config_.load(folders_.resource("config.json"), trace_);
   addFingerVerbs();
-  services_->addVerbs(script_);
+  for (const auto& [verb, words] : Services::verbs()) {
+    script_.addVerb(verb, words, [this, name = verb](const std::vector<std::string>& args) {
+      services_->command(name, args);
+    });
+  }
   return true;
 }
 

@@ -1,6 +1,6 @@
 #include "engine/services/analytics.h"
 
-#include "engine/runtime/trace.h"
+#include "engine/trace/trace.h"
 
 namespace engine {
 

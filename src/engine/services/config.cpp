@@ -1,6 +1,6 @@
 #include "engine/services/config.h"
 
-#include "engine/runtime/trace.h"
+#include "engine/trace/trace.h"
 #include "engine/storage/files.h"
 
 namespace engine {

@@ -6,7 +6,7 @@
 // full-screen advertisement at most once.
 #include "engine/device/device.h"
 #include "engine/display/display.h"
-#include "engine/runtime/trace.h"
+#include "engine/trace/trace.h"
 #include "engine/services/sandbox.h"
 #include "engine/time/timers.h"
 

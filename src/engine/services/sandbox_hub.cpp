@@ -1,6 +1,6 @@
 #include <utility>
 
-#include "engine/runtime/trace.h"
+#include "engine/trace/trace.h"
 #include "engine/services/sandbox.h"
 
 namespace engine {

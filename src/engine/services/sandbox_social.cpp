@@ -5,7 +5,7 @@
 #include <cctype>
 
 #include "engine/device/device.h"
-#include "engine/runtime/trace.h"
+#include "engine/trace/trace.h"
 #include "engine/services/sandbox.h"
 
 namespace engine {

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "engine/device/device.h"
-#include "engine/runtime/trace.h"
+#include "engine/trace/trace.h"
 #include "engine/services/sandbox.h"
 #include "engine/storage/files.h"
 #include "engine/storage/folders.h"

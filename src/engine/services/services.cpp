@@ -1,6 +1,5 @@
 #include "engine/services/services.h"
 
-#include "engine/runtime/engine.h"
 #include "engine/services/sandbox.h"
 
 namespace engine {
@@ -8,9 +7,8 @@ namespace engine {
 // Every sandbox, on one hub.
 class Sandboxes final {
  public:
-  explicit Sandboxes(Engine& engine)
-      : hub(engine.trace(), engine.alerts(), engine.display(), engine.timers(), engine.device(),
-            engine.folders()),
+  Sandboxes(Trace& trace, Alerts& alerts, Display& display, Timers& timers, Device& device, const Folders& folders)
+      : hub(trace, alerts, display, timers, device, folders),
         store(hub),
         vungle(hub),
         chartboost(hub),
@@ -29,9 +27,10 @@ class Sandboxes final {
   SandboxPush push;
 };
 
-Services::Services(Engine& engine) : sandboxes_(std::make_unique<Sandboxes>(engine)) {
-  // A window without a script has a player to ask; scripts and tests answer by commands.
-  sandboxes_->hub.askPlayer = !engine.options().headless && !engine.options().script;
+Services::Services(Trace& trace, Alerts& alerts, Display& display, Timers& timers, Device& device,
+                   const Folders& folders, bool askPlayer)
+    : sandboxes_(std::make_unique<Sandboxes>(trace, alerts, display, timers, device, folders)) {
+  sandboxes_->hub.askPlayer = askPlayer;
 }
 
 Services::~Services() = default;
@@ -64,18 +63,8 @@ bool Services::command(const std::string& verb, const std::vector<std::string>& 
   return s.hub.refuse("no sandbox answers \"" + verb + "\"");
 }
 
-void Services::addVerbs(Script& script) {
-  // -1: the rest of the line as words (JSON may hold spaces).
-  for (const auto& [verb, count] : {std::pair<const char*, int>{"purchase", -1},
-                                    {"video", 1},
-                                    {"gamecenter", 2},
-                                    {"facebook", 2},
-                                    {"push", -1}}) {
-    script.addVerb(verb, count,
-                   [this, name = std::string(verb)](const std::vector<std::string>& args) {
-                     command(name, args);
-                   });
-  }
+std::vector<std::pair<std::string, int>> Services::verbs() {
+  return {{"purchase", -1}, {"video", 1}, {"gamecenter", 2}, {"facebook", 2}, {"push", -1}};
 }
 
 }  // namespace engine

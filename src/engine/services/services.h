@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/services/ad_networks.h"
@@ -23,14 +24,20 @@
 
 namespace engine {
 
-class Engine;
-class Script;
+class Alerts;
+class Device;
+class Display;
+class Folders;
 class Sandboxes;
+class Timers;
+class Trace;
 
 class Services final {
  public:
-  /// The sandboxes, on this engine's trace, alerts, display, timers and device.
-  explicit Services(Engine& engine);
+  /// The sandboxes, on the engine's trace, alerts, display, timers, device
+  /// and folders; `askPlayer` as setAskPlayer has it.
+  Services(Trace& trace, Alerts& alerts, Display& display, Timers& timers, Device& device, const Folders& folders,
+           bool askPlayer);
   ~Services();
   Services(const Services&) = delete;
   Services& operator=(const Services&) = delete;
@@ -56,8 +63,9 @@ class Services final {
   /// command("purchase", {"cancelled"}); false, with a diagnostic, when the
   /// command makes no sense now.
   bool command(const std::string& verb, const std::vector<std::string>& args);
-  /// Adds the script verbs.
-  void addVerbs(Script& script);
+  /// The script verbs that answer a sandbox through `command`, each with
+  /// its number of words (-1: the rest of the line, as JSON may hold spaces).
+  static std::vector<std::pair<std::string, int>> verbs();
 
  private:
   std::unique_ptr<Sandboxes> sandboxes_;

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/runtime/trace.h"
+#include "engine/trace/trace.h"
 
 namespace engine {
 namespace {

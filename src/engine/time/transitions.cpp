@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/runtime/guard.h"
+#include "engine/trace/guard.h"
 
 namespace engine {
 

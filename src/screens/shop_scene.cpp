@@ -1,9 +1,12 @@
-#include "services/shop_scene.h"
+#include "screens/shop_scene.h"
 
 #include "app/game.h"
 #include "app/screen_parts.h"
+#include "engine/runtime/engine.h"
+#include "play/add_menu.h"
 #include "screens/side_menu.h"
-#include "services/purchase_rows.h"
+#include "play/purchase_rows.h"
+#include "services/ultimate_interactions.h"
 
 namespace vimbrel {
 

@@ -1,10 +1,13 @@
-#include "play/forecast_runner.h"
+#include "top/forecast_runner.h"
 
 #include <algorithm>
 #include <functional>
 #include <random>
 
 #include "app/game.h"
+#include "engine/runtime/engine.h"
+#include "play/add_object.h"
+#include "top/scenes.h"
 #include "app/save_table.h"
 #include "engine/display/state_hash.h"
 #include "engine/runtime/stop_signal.h"

@@ -1,10 +1,12 @@
-#include "app/loading.h"
+#include "screens/loading.h"
 
 #include "app/game.h"
 #include "app/screen_parts.h"
+#include "engine/runtime/engine.h"
 #include "engine/storage/files.h"
 #include "play/level_design.h"
 #include "services/ad_settings.h"
+#include "services/ultimate_interactions.h"
 
 namespace vimbrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/runtime/trace.h"
+#include "engine/trace/trace.h"
 
 #include <cmath>
 #include <iostream>

@@ -3,7 +3,7 @@
 // the level design file, and hands over to the main menu 2000 ms later.
 #pragma once
 
-#include "engine/scene/scene_manager.h"
+#include "engine/runtime/scene_manager.h"
 
 namespace vimbrel {
 

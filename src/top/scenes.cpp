@@ -1,19 +1,22 @@
 // The scene registry: every scene name of the game and what makes it.
+#include "top/scenes.h"
+
 #include <memory>
 #include <string>
 
 #include "app/game.h"
-#include "app/loading.h"
 #include "app/screen_parts.h"
+#include "engine/runtime/engine.h"
 #include "play/level_catalogue.h"
 #include "play/level_scene.h"
+#include "screens/loading.h"
 #include "screens/main_menu.h"
 #include "screens/settings.h"
+#include "screens/shop_scene.h"
 #include "screens/stage_scene.h"
 #include "screens/stage_select.h"
 #include "screens/tips.h"
-#include "services/shop_scene.h"
-
+#include "services/ultimate_interactions.h"
 namespace vimbrel {
 
 void registerScenes(Game& game) {

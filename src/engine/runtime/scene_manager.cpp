@@ -1,4 +1,4 @@
-#include "engine/scene/scene_manager.h"
+#include "engine/runtime/scene_manager.h"
 
 #include <algorithm>
 #include <exception>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/runtime/engine.h"
-#include "engine/runtime/guard.h"
+#include "engine/trace/guard.h"
 
 namespace engine {
 namespace {

@@ -2,7 +2,7 @@
 // with the restore row, and the side menu.
 #pragma once
 
-#include "engine/scene/scene_manager.h"
+#include "engine/runtime/scene_manager.h"
 
 namespace vimbrel {
 

@@ -1,4 +1,4 @@
-#include "play/forecast_judge.h"
+#include "top/forecast_judge.h"
 
 #include <algorithm>
 

@@ -1,8 +1,10 @@
-#include "services/purchase_menu.h"
+#include "play/purchase_menu.h"
 
 #include "app/game.h"
 #include "app/screen_buttons.h"
-#include "services/purchase_rows.h"
+#include "engine/runtime/engine.h"
+#include "play/add_menu.h"
+#include "play/purchase_rows.h"
 
 namespace vimbrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "services/purchase_rows.h"
+#include "play/purchase_rows.h"
 
 #include <array>
 #include <functional>
@@ -7,6 +7,9 @@
 
 #include "app/game.h"
 #include "app/screen_buttons.h"
+#include "engine/runtime/engine.h"
+#include "play/add_menu.h"
+#include "services/ultimate_interactions.h"
 
 namespace vimbrel {
 namespace {

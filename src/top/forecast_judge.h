@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "play/forecast_runner.h"
+#include "top/forecast_runner.h"
 
 namespace vimbrel {
 

@@ -1,0 +1,49 @@
+// Where the game is put together: the one file that sees every module, so
+// the shared state below them can name them without including them.
+#include "app/game.h"
+#include "editor/add_debug_menu.h"
+#include "engine/runtime/engine.h"
+#include "play/add_menu.h"
+#include "play/add_object.h"
+#include "play/guidance.h"
+#include "play/hints.h"
+#include "screens/game_logic.h"
+#include "services/ultimate_interactions.h"
+
+namespace vimbrel {
+
+struct GameModules {
+  explicit GameModules(Game& game)
+      : addMenu(game),
+        addObject(game),
+        guidance(game),
+        hints(game),
+        addDebugMenu(game),
+        gameLogic(game),
+        ultimateInteractions(game) {}
+
+  AddMenu addMenu;
+  AddObject addObject;
+  Guidance guidance;
+  Hints hints;
+  AddDebugMenu addDebugMenu;
+  GameLogic gameLogic;
+  UltimateInteractions ultimateInteractions;
+};
+
+Game::Game(engine::Engine& theEngine)
+    : engine(theEngine),
+      sound(theEngine.audio()),
+      modules_(std::make_unique<GameModules>(*this)),
+      addMenu(modules_->addMenu),
+      addObject(modules_->addObject),
+      guidance(modules_->guidance),
+      hints(modules_->hints),
+      addDebugMenu(modules_->addDebugMenu),
+      levelBuilder(modules_->addDebugMenu),
+      gameLogic(modules_->gameLogic),
+      ultimateInteractions(modules_->ultimateInteractions) {}
+
+Game::~Game() = default;
+
+}  // namespace vimbrel
