@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "play/add_object.h"
+#include "play/level_attempt.h"
 #include "play/level_design.h"
 #include "play/piece.h"
 #include "support.h"
@@ -86,7 +87,7 @@ Outcome run() {
   Outcome result;
   engine::Physics& physics = game.engine().physics();
   collectDynamic(physics, *game.engine().scenes().currentGroup(), result.built);
-  game.game().addObject.manTouched = true;
+  game.game().attempt->manTouched = true;
   game.engine().input().push(engine::TouchPhase::Began, 420, 47);
   game.engine().input().push(engine::TouchPhase::Ended, 420, 47);
   int frame = 0;

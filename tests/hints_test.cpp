@@ -11,6 +11,7 @@
 #include "app/game.h"
 #include "level_play.h"
 #include "play/hints.h"
+#include "play/level_attempt.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ TEST_F(Hints, HoldingAManSpendsOneHintAndShowsWhetherTheAnswerChoosesHimAndHisNu
   hold(0);
   EXPECT_EQ(hintOver(1), "Hint: number 2 (4 hints left)");
   EXPECT_EQ(stored().hints.number, 4) << "the spent hint is saved at once";
-  EXPECT_EQ(game.game().numberInt, 0) << "a hold chooses nobody";
+  EXPECT_EQ(game.game().attempt->numberInt, 0) << "a hold chooses nobody";
   EXPECT_FALSE(man(0).taggedForDeathBool);
 
   hold(1);

@@ -7,6 +7,7 @@
 
 #include "level_play.h"
 #include "play/add_menu.h"
+#include "play/level_attempt.h"
 
 using level_play::ballAbove;
 using level_play::BallAt;
@@ -88,13 +89,13 @@ TEST_F(LevelMenus, PauseMenuBlocksChoosingAndTheStartUntilItIsClosed) {
   EXPECT_FALSE(game.game().addMenu.openButton.get()->isVisible());
   EXPECT_TRUE(game.game().addMenu.closeButton.get()->isVisible());
   touchMan(0);
-  EXPECT_EQ(game.game().numberInt, 0);
+  EXPECT_EQ(game.game().attempt->numberInt, 0);
 
   openPauseMenu();  // the same touch area closes it
   EXPECT_FALSE(game.game().addMenu.paused);
   EXPECT_EQ(game.game().addMenu.pauseGroup.get()->numChildren(), 0u);
   touchMan(0);
-  ASSERT_EQ(game.game().numberInt, 1);
+  ASSERT_EQ(game.game().attempt->numberInt, 1);
 
   openPauseMenu();
   pressStart();

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "level_play.h"
+#include "play/level_attempt.h"
 
 using level_play::ballAbove;
 using level_play::BallAt;
@@ -84,7 +85,7 @@ TEST_P(StrikeOrder, OutcomeFollowsTheDecidingStrikeByTwoSeconds) {
   }
   EXPECT_EQ(bursts(), withBall);
   EXPECT_FALSE(game.engine().physics().running());
-  EXPECT_EQ(game.game().numberInt, 0);
+  EXPECT_EQ(game.game().attempt->numberInt, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -123,8 +124,8 @@ TEST_F(Men, ManStruckByTwoBallsIsJudgedOnceAndBurstsOnce) {
   runMs(150);  // both bursts have come
   EXPECT_EQ(bursts(), 2u);
   EXPECT_EQ(particles(), 40u);
-  EXPECT_EQ(game.game().correctlySelected, 1);
-  EXPECT_EQ(game.game().collidedNumber, 2);
+  EXPECT_EQ(game.game().attempt->correctlySelected, 1);
+  EXPECT_EQ(game.game().attempt->collidedNumber, 2);
   watchStrikes();
   EXPECT_EQ(outcomes(), std::vector<std::string>{"COMPLETE"});
 }
@@ -143,7 +144,7 @@ TEST_P(ChoiceLimit, ChoosingStopsAtTheLevelsCountBeforeLevelFiftyFive) {
   for (std::size_t i = 0; i < c.men; ++i) men.push_back({60 + 70.0 * static_cast<double>(i)});
   build(c.level, designRecord(men, {}));
   for (std::size_t i = 0; i < c.men; ++i) touchMan(i);
-  EXPECT_EQ(game.game().numberInt, static_cast<int>(c.chosen));
+  EXPECT_EQ(game.game().attempt->numberInt, static_cast<int>(c.chosen));
   EXPECT_EQ(tagged("man").size(), c.chosen);
   for (std::size_t i = 0; i < c.men; ++i) {
     engine::Text* label = labelOf(i);
@@ -178,7 +179,7 @@ TEST_F(Men, UnchoosingRenumbersTheOthersAndTheirTurns) {
   EXPECT_EQ(labelOf(0), nullptr);
   EXPECT_EQ(labelOf(1)->text(), "1");
   EXPECT_EQ(labelOf(2)->text(), "2");
-  EXPECT_EQ(game.game().numberInt, 2);
+  EXPECT_EQ(game.game().attempt->numberInt, 2);
   EXPECT_EQ(game.game().levelDesign["level13"]["selected"], 2);
   EXPECT_FLOAT_EQ(men_[0]->alpha(), 1);
   EXPECT_FALSE(man(0).taggedForDeathBool);
@@ -188,7 +189,7 @@ TEST_F(Men, UnchoosingRenumbersTheOthersAndTheirTurns) {
   pressStart();
   watchStrikes();
   EXPECT_EQ(outcomes(), std::vector<std::string>{"COMPLETE"});
-  EXPECT_EQ(game.game().correctlySelected, 3);
+  EXPECT_EQ(game.game().attempt->correctlySelected, 3);
 }
 
 TEST_F(Men, StartNeedsAManStillChosenAfterUnchoosing) {
@@ -212,7 +213,7 @@ TEST_F(Men, NoChoiceChangesOnceStarted) {
   ASSERT_TRUE(game.game().started);
   touchMan(1);  // would choose
   touchMan(0);  // would unchoose
-  EXPECT_EQ(game.game().numberInt, 1);
+  EXPECT_EQ(game.game().attempt->numberInt, 1);
   EXPECT_TRUE(man(0).taggedForDeathBool);
   EXPECT_FALSE(man(1).taggedForDeathBool);
   EXPECT_EQ(tagged("man").size(), 1u);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "play/add_object.h"
+#include "play/level_attempt.h"
 #include "play/level_catalogue.h"
 #include "play/level_design.h"
 #include "play/piece.h"
@@ -85,7 +86,7 @@ class PieceScene : public ::testing::Test {
 
   /// Presses start as if a man had been chosen.
   void start() {
-    game.game().addObject.manTouched = true;
+    game.game().attempt->manTouched = true;
     game.engine().input().push(engine::TouchPhase::Began, 420, 47);
     game.engine().input().push(engine::TouchPhase::Ended, 420, 47);
     game.frames(1);
@@ -553,8 +554,8 @@ TEST_F(PieceScene, WreckingBallTablesHoldOnlyTheLevelBuiltLast) {
   ASSERT_EQ(o.connectionT.size(), 1u);
   ASSERT_NE(o.ball[1].get(), nullptr);
   EXPECT_EQ(o.ball[1]->x(), 100);
-  EXPECT_TRUE(physics().isAlive(o.pivotJoint));
-  EXPECT_TRUE(physics().isAlive(o.pivotJoint2));
+  EXPECT_TRUE(physics().isAlive(game.game().attempt->pivotJoint));
+  EXPECT_TRUE(physics().isAlive(game.game().attempt->pivotJoint2));
   EXPECT_EQ(images("assets/wreckingBall.png").size(), 1u);
 }
 

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <memory>
-#include <random>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -35,6 +34,7 @@ class GameLogic;
 class Guidance;
 class Hints;
 class LevelBuilder;
+struct LevelAttempt;
 class UltimateInteractions;
 struct GameModules;
 
@@ -73,15 +73,10 @@ class Game final {
   // The side menu of the menu screens: the opened menu's objects, and its back button.
   engine::Handle<engine::Group> sideMenuGroup;
   engine::Handle<engine::DisplayObject> backButton;
-  // The men of the level being played: reset whenever a man is built.
-  int numberInt = 0;         // men chosen now
-  int collidedNumber = 1;    // the choice number whose strike is due next
-  int correctlySelected = 0; // chosen men struck in their turn
-  bool lost = false;
-  bool win = false;
-  /// The level's random numbers, seeded when the level is built, so the same
-  /// forecast always gives the same outcome.
-  std::mt19937 random;
+  /// The attempt at the level being played: made afresh whenever a level is
+  /// built. The game holds the only owning reference; what was started for
+  /// an attempt keeps an `AttemptHandle` to it (play/level_attempt.h).
+  std::shared_ptr<LevelAttempt> attempt;
 
   // The modules, loaded once per run. The sound is the game's own; the
   // others are owned by `modules_`, made after every global above.

@@ -29,7 +29,6 @@ struct KeyPress;
 namespace vimbrel {
 
 class Game;
-struct LevelEntry;
 
 /// The options of the property slider panel, in the order they take slots.
 enum class SliderOption { Scale, Width, Height, Rotation, ExtraWidth, Power, Order };
@@ -46,13 +45,12 @@ class AddDebugMenu final : public LevelBuilder {
 
   /// Builds the level from its design record; in editor mode the inspector
   /// and its palette first (the palette goes into `editorLayer`).
-  void addInspector(engine::Group& group, engine::Group& editorLayer, nlohmann::json& design,
-                    LevelEntry* entry) override;
+  void addInspector(engine::Group& group, engine::Group& editorLayer, nlohmann::json& design) override;
   /// The build pass alone.
-  void buildPass(engine::Group& group, nlohmann::json& design, LevelEntry* entry);
+  void buildPass(engine::Group& group, nlohmann::json& design);
   /// One piece of a kind from a placement record, with `index` as its identifier.
   void buildPiece(engine::Group& group, nlohmann::json& design, std::string_view kind, const nlohmann::json& record,
-                  int index, LevelEntry* entry);
+                  int index);
 
   // Editor mode; the add-operations of `addObject` call these.
 
@@ -81,7 +79,7 @@ class AddDebugMenu final : public LevelBuilder {
     double builtRotation = 0;
   };
 
-  void addPiece(engine::Group& group, nlohmann::json& design, std::string_view kind, LevelEntry* entry);
+  void addPiece(engine::Group& group, nlohmann::json& design, std::string_view kind);
   void deletePiece(engine::DisplayObject& piece, nlohmann::json& design, const std::string& kind);
   void toggleSliders(engine::DisplayObject& piece, nlohmann::json& design, const std::string& kind);
   void closePanel(engine::DisplayObject& piece, nlohmann::json& design, const std::string& kind);

@@ -12,19 +12,19 @@ AddDebugMenu::AddDebugMenu(Game& game) : game_(game) {
   game_.engine.input().setMultiTapInterval(2000);
 }
 
-void AddDebugMenu::buildPass(engine::Group& group, nlohmann::json& design, LevelEntry* entry) {
+void AddDebugMenu::buildPass(engine::Group& group, nlohmann::json& design) {
   for (std::string_view kind : kPieceKinds) {
     const int count = pieceCount(design, kind);
     for (int i = 1; i <= count; ++i) {
       const nlohmann::json* record = placementRecord(design, kind, i);
       if (!record) continue;  // an index without a record is skipped
-      buildPiece(group, design, kind, *record, i, entry);
+      buildPiece(group, design, kind, *record, i);
     }
   }
 }
 
 void AddDebugMenu::buildPiece(engine::Group& group, nlohmann::json& design, std::string_view kind,
-                              const nlohmann::json& record, int i, LevelEntry* entry) {
+                              const nlohmann::json& record, int i) {
   AddObject& o = game_.addObject;
   auto n = [&record](const char* key, double fallback = 0) { return placementNumber(record, key, fallback); };
   const double x = n("xposition"), y = n("yposition"), w = n("width"), h = n("height"), r = n("rotation");
@@ -53,8 +53,7 @@ void AddDebugMenu::buildPiece(engine::Group& group, nlohmann::json& design, std:
   } else if (kind == "explosion") {
     o.addExplosion(group, x, y, w, h, 1, design, i);
   } else if (kind == "man") {
-    o.addMan(group, x, y, n("scale", 1), record.contains("order") ? record["order"] : nlohmann::json(), design, i,
-             entry);
+    o.addMan(group, x, y, n("scale", 1), record.contains("order") ? record["order"] : nlohmann::json(), design, i);
   }
 }
 

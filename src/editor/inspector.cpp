@@ -81,10 +81,9 @@ void ensureKind(Game& game, nlohmann::json& design, std::string_view kind) {
 
 }  // namespace
 
-void AddDebugMenu::addInspector(engine::Group& group, engine::Group& editorLayer, nlohmann::json& design,
-                                LevelEntry* entry) {
+void AddDebugMenu::addInspector(engine::Group& group, engine::Group& editorLayer, nlohmann::json& design) {
   if (!game_.debug || !design.is_object()) {
-    buildPass(group, design, entry);
+    buildPass(group, design);
     return;
   }
   edited_.clear();
@@ -113,10 +112,10 @@ void AddDebugMenu::addInspector(engine::Group& group, engine::Group& editorLayer
     const std::string_view kind = kPaletteOrder[place];
     engine::DisplayObject& icon = addIcon(display, *strip, kind, 20 + 40 * static_cast<float>(place));
     ensureKind(game_, design, kind);
-    icon.addTouchListener([this, palette, scene, record, kind, entry](const engine::TouchEvent& e) {
+    icon.addTouchListener([this, palette, scene, record, kind](const engine::TouchEvent& e) {
       if (palette.takesOver(e)) return true;  // a sideways slide scrolls the palette and adds nothing
       engine::Group* g = scene.get();
-      if (e.phase == engine::TouchPhase::Ended && g) addPiece(*g, *record, kind, entry);
+      if (e.phase == engine::TouchPhase::Ended && g) addPiece(*g, *record, kind);
       return true;
     });
   }
@@ -127,7 +126,7 @@ void AddDebugMenu::addInspector(engine::Group& group, engine::Group& editorLayer
   traceRecord("enter");
 
   addGrid(group);  // beneath the pieces
-  buildPass(group, design, entry);
+  buildPass(group, design);
   panel.toFront();  // above the pieces, below the palette
 
   engine::Handle<engine::DisplayObject> panelHandle = panel.handle(), closeHandle = closeArrow.handle(),
@@ -143,15 +142,14 @@ void AddDebugMenu::addInspector(engine::Group& group, engine::Group& editorLayer
   game_.engine.keys().addListener([this](const engine::KeyPress& press) { return onKey(press); });
 }
 
-void AddDebugMenu::addPiece(engine::Group& group, nlohmann::json& design, std::string_view kind,
-                            LevelEntry* entry) {
+void AddDebugMenu::addPiece(engine::Group& group, nlohmann::json& design, std::string_view kind) {
   // The new piece's record is written at once, so it is kept whether or not
   // it is ever moved, and the list never has a gap.
   const int index = pieceCount(design, kind) + 1;
   editor::insertRecord(design, kind, index, editor::defaultPlacement(kind));
   design[editor::countKey(kind)] = index;
   if (const nlohmann::json* record = placementRecord(design, kind, index)) {
-    buildPiece(group, design, kind, *record, index, entry);
+    buildPiece(group, design, kind, *record, index);
   }
   storeDesign();
 }

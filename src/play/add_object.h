@@ -14,11 +14,11 @@
 
 #include "engine/display/display_object.h"
 #include "engine/physics/physics.h"
+#include "play/level_attempt.h"
 
 namespace vimbrel {
 
 class Game;
-struct LevelEntry;
 
 class AddObject final {
  public:
@@ -65,19 +65,14 @@ class AddObject final {
   engine::BodyId addPieceBody(std::string_view kind, engine::DisplayObject& piece);
 
   // Men.
-  /// One man from his placement record; `order` is the designer's mark. It
-  /// starts the level's men afresh: nobody chosen, nothing struck.
+  /// One man from his placement record; `order` is the designer's mark. What
+  /// is chosen and struck of him counts into the attempt under way.
   void addMan(engine::Group& group, double x, double y, double scale, const nlohmann::json& order,
-              nlohmann::json& design, int index, LevelEntry* entry);
+              nlohmann::json& design, int index);
   /// The burst where a man at x, y has been struck.
   void manDestroy(engine::Group& group, double x, double y);
   /// The particles of the latest burst.
   std::vector<engine::Handle<engine::DisplayObject>> particleTable;
-
-  /// At least one man is chosen.
-  bool manTouched = false;
-  /// The outcome of this attempt has been shown.
-  bool outcomeShown() const { return outcomeShown_; }
 
   /// What the level tool and the tests watch of an attempt; play sets none of it.
   struct Watch {
@@ -96,29 +91,29 @@ class AddObject final {
   // Wrecking balls by index; they outlive scenes until the next level builds
   // its first wrecking ball.
   std::map<int, engine::Handle<engine::DisplayObject>> bass, ball, connectionT;
-  // The joints of the wrecking ball built last.
-  engine::JointId pivotJoint, pivotJoint2;
-  // A spill has slowed a piece: one flag for every spill of the level.
-  bool calledOnce = false;
 
  private:
   engine::Physics& physics();
   void startExplosionSweep(engine::Group& group, engine::Handle<engine::DisplayObject> barrel);
 
-  void choose(engine::Group& group, engine::DisplayObject& man, nlohmann::json& design);
-  void unchoose(engine::Group& group, engine::DisplayObject& marker, nlohmann::json& design);
-  void watchUnchosen(engine::Group& group, engine::DisplayObject& man, nlohmann::json& design);
-  void chosenStruck(engine::Group& group, engine::DisplayObject& marker, nlohmann::json& design);
-  void unchosenStruck(engine::Group& group, engine::DisplayObject& man, nlohmann::json& design);
-  void scheduleOutcome(engine::Group& group, bool success, nlohmann::json& design);
-  void removeWreckingJoints();
+  // Each acts on the attempt it is given: the one under way, which its man was built for.
+  void choose(LevelAttempt& attempt, engine::Group& group, engine::DisplayObject& man, nlohmann::json& design);
+  void unchoose(LevelAttempt& attempt, engine::Group& group, engine::DisplayObject& marker,
+                nlohmann::json& design);
+  void watchUnchosen(LevelAttempt& attempt, engine::Group& group, engine::DisplayObject& man,
+                     nlohmann::json& design);
+  void chosenStruck(LevelAttempt& attempt, engine::Group& group, engine::DisplayObject& marker,
+                    nlohmann::json& design);
+  void unchosenStruck(LevelAttempt& attempt, engine::Group& group, engine::DisplayObject& man,
+                      nlohmann::json& design);
+  void scheduleOutcome(LevelAttempt& attempt, engine::Group& group, bool success, nlohmann::json& design);
+  void removeWreckingJoints(LevelAttempt& attempt);
+  /// The attempt of `made` if it is still the one under way, else null.
+  std::shared_ptr<LevelAttempt> current(const AttemptHandle& made) const;
+  /// A handle to `attempt` if it is the one under way, else to nothing.
+  AttemptHandle handleOf(const LevelAttempt& attempt) const;
 
   Game& game_;
-  // The latest labels group: every chosen marker (in its own group) and number label.
-  engine::Handle<engine::Group> labels_, markers_;
-  bool outcomeShown_ = false;
-  // The level entry the builder gave the men; success raises its best count.
-  LevelEntry* entry_ = nullptr;
 };
 
 }  // namespace vimbrel

@@ -67,13 +67,13 @@ void AddObject::addWreckingBall(engine::Group& group, double anchorX, double anc
   const engine::BodyId rodBody = physics().addBody(rod, {.type = engine::BodyType::Dynamic, .friction = 1});
   connectionT[index] = rod.handle();
 
-  pivotJoint = physics().addPivotJoint(ballBody, rodBody, {f(ballX), f(ballY)});
-  pivotJoint2 = physics().addPivotJoint(anchorBody, rodBody, {f(anchorX), f(anchorY)});
+  LevelAttempt& attempt = *game_.attempt;
+  attempt.pivotJoint = physics().addPivotJoint(ballBody, rodBody, {f(ballX), f(ballY)});
+  attempt.pivotJoint2 = physics().addPivotJoint(anchorBody, rodBody, {f(anchorX), f(anchorY)});
 }
 
 void AddObject::addSpill(engine::Group& group, double x, double y, double width, double height,
                          nlohmann::json& design, int index) {
-  calledOnce = false;
   engine::Rect& spill = game_.engine.display().newRect(group, f(x), f(y), f(width), f(height));
   spill.setFillColor(kPieceYellow);
   spill.setStroke(kBlack, 1);

@@ -60,21 +60,26 @@ void forLabels(engine::Group* labels, int number, Action action) {
 
 }  // namespace
 
+std::shared_ptr<LevelAttempt> AddObject::current(const AttemptHandle& made) const {
+  std::shared_ptr<LevelAttempt> attempt = made.lock();
+  return attempt == game_.attempt ? attempt : nullptr;
+}
+
+AttemptHandle AddObject::handleOf(const LevelAttempt& attempt) const {
+  // Only the attempt under way is ever acted on; any other gets a handle to nothing.
+  return &attempt == game_.attempt.get() ? AttemptHandle(game_.attempt) : AttemptHandle();
+}
+
 void AddObject::addMan(engine::Group& group, double x, double y, double scale, const nlohmann::json& order,
-                       nlohmann::json& design, int index, LevelEntry* entry) {
+                       nlohmann::json& design, int index) {
   const bool small = scale == 0.5;
   auto& display = game_.engine.display();
-
-  game_.numberInt = 0;
-  game_.collidedNumber = 1;
-  game_.correctlySelected = 0;
-  game_.lost = false;
-  game_.win = false;
-  outcomeShown_ = false;
-  engine::Group& labels = display.newGroup(&group);
-  engine::Group& markers = display.newGroup(&labels);
-  labels_ = labels.groupHandle();
-  markers_ = markers.groupHandle();
+  LevelAttempt& attempt = *game_.attempt;
+  if (!attempt.labels) {
+    engine::Group& labels = display.newGroup(&group);
+    attempt.labels = labels.groupHandle();
+    attempt.markers = display.newGroup(&labels).groupHandle();
+  }
 
   engine::Image& man = display.newImage(group, "assets/stickMan.png", small ? 14.5f : 29, small ? 30.0f : 60);
   man.setFillColor({0, 0, 0, 1});
@@ -83,24 +88,26 @@ void AddObject::addMan(engine::Group& group, double x, double y, double scale, c
   piece.order = orderText(order);
   physics().addBody(man, {.type = engine::BodyType::Static, .shapes = manShapes(), .friction = 1});
   engine::Handle<engine::Group> scene = group.groupHandle();
-  entry_ = entry;
-  watchUnchosen(group, man, design);
+  const AttemptHandle made = handleOf(attempt);
+  watchUnchosen(attempt, group, man, design);
   game_.hints.watchHold(group, man, index, design);
   // In editor mode the touch goes on to the editing handlers after the choice.
-  man.addTouchListener([this, scene, &design](const engine::TouchEvent& e) {
+  man.addTouchListener([this, scene, made, &design](const engine::TouchEvent& e) {
     if (e.phase != engine::TouchPhase::Ended || !e.target) return !game_.debug;
-    if (engine::Group* g = scene.get()) choose(*g, *e.target, design);
+    engine::Group* g = scene.get();
+    if (const auto a = current(made); a && g) choose(*a, *g, *e.target, design);
     return !game_.debug;
   });
   if (game_.debug) game_.levelBuilder.attachEditing(man, design, "man");
   // The labels lie above the man.
-  labels.toFront();
+  if (engine::Group* labels = attempt.labels.get()) labels->toFront();
 }
 
-void AddObject::watchUnchosen(engine::Group& group, engine::DisplayObject& man, nlohmann::json& design) {
+void AddObject::watchUnchosen(LevelAttempt& attempt, engine::Group& group, engine::DisplayObject& man, nlohmann::json& design) {
   engine::Handle<engine::Group> scene = group.groupHandle();
   engine::Handle<engine::DisplayObject> self = man.handle();
-  physics().addPreCollisionListener(physics().bodyOf(man), [this, scene, self, &design](engine::PreCollision& c) {
+  const AttemptHandle made = handleOf(attempt);
+  physics().addPreCollisionListener(physics().bodyOf(man), [this, scene, self, made, &design](engine::PreCollision& c) {
     // Nothing ever rests on or bounces off a man who is not chosen.
     c.disable();
     const std::string& tag = tagOf(c.otherObject);
@@ -114,58 +121,61 @@ void AddObject::watchUnchosen(engine::Group& group, engine::DisplayObject& man, 
     }
     engine::Group* g = scene.get();
     engine::DisplayObject* m = self.get();
-    if (g && m) unchosenStruck(*g, *m, design);
+    if (const auto a = current(made); a && g && m) unchosenStruck(*a, *g, *m, design);
   });
 }
 
-void AddObject::choose(engine::Group& group, engine::DisplayObject& man, nlohmann::json& design) {
+void AddObject::choose(LevelAttempt& attempt, engine::Group& group, engine::DisplayObject& man,
+                       nlohmann::json& design) {
   Piece* piece = pieceOf(man);
   if (!piece || game_.addMenu.paused || game_.started || piece->moved || piece->taggedForDeathBool) return;
   const bool noLimit = game_.saveTable.levelNumber >= 55;
-  if (!noLimit && game_.numberInt >= wholeNumber(design, "toSelect")) return;
-  engine::Group* labels = labels_.get();
-  engine::Group* markers = markers_.get();
+  if (!noLimit && attempt.numberInt >= wholeNumber(design, "toSelect")) return;
+  engine::Group* labels = attempt.labels.get();
+  engine::Group* markers = attempt.markers.get();
   if (!labels || !markers) return;
   auto& display = game_.engine.display();
 
   man.setAlpha(0.3f);
   physics().removeBody(man);
-  ++game_.numberInt;
-  manTouched = true;
+  ++attempt.numberInt;
+  attempt.manTouched = true;
 
   engine::Image& marker = display.newImage(*markers, "assets/stickMan2.png", man.width(), man.height());
   marker.setPosition(man.x(), man.y());
   Piece& markerPiece = makePiece(marker, "man", piece->ID.empty() ? 0 : std::stoi(piece->ID));
-  markerPiece.number = game_.numberInt;
+  markerPiece.number = attempt.numberInt;
   markerPiece.partner = man.handle();
   piece->partner = marker.handle();
   const engine::BodyId body = physics().addBody(marker, {.type = engine::BodyType::Static,
                                                          .shapes = manShapes(), .friction = 1});
   engine::Handle<engine::Group> scene = group.groupHandle();
   engine::Handle<engine::DisplayObject> markerHandle = marker.handle();
-  physics().addPreCollisionListener(body, [this, scene, markerHandle, &design](engine::PreCollision& c) {
+  const AttemptHandle made = handleOf(attempt);
+  physics().addPreCollisionListener(body, [this, scene, markerHandle, made, &design](engine::PreCollision& c) {
     // Only a striking piece passes through a chosen man; a plank is stopped.
     if (tagOf(c.otherObject) != "circle") return;
     c.disable();
     engine::Group* g = scene.get();
     engine::DisplayObject* m = markerHandle.get();
-    if (g && m) chosenStruck(*g, *m, design);
+    if (const auto a = current(made); a && g && m) chosenStruck(*a, *g, *m, design);
   });
 
   // A small man's number would be too small to read on him and cross his
   // outline: it stands over his head, larger, outlined in the pieces' yellow.
   const bool small = isSmall(man);
   const float labelY = small ? man.y() - man.height() / 2 - kSmallLabelAboveHead : man.y() - 5;
-  engine::Text& label = display.newText(*labels, std::to_string(game_.numberInt), man.x() + 0.5f, labelY, kFontName,
+  engine::Text& label = display.newText(*labels, std::to_string(attempt.numberInt), man.x() + 0.5f, labelY, kFontName,
                                         small ? kSmallLabelSize : 20.0f);
   label.setFillColor({0, 0, 0, 1});
   if (small) label.setOutline(kPieceYellow, 2);
   labels->toFront();
 
   game_.hints.watchHold(group, marker, markerPiece.ID.empty() ? 0 : std::stoi(markerPiece.ID), design);
-  marker.addTouchListener([this, scene, &design](const engine::TouchEvent& e) {
+  marker.addTouchListener([this, scene, made, &design](const engine::TouchEvent& e) {
     if (e.phase != engine::TouchPhase::Ended || !e.target) return true;
-    if (engine::Group* g = scene.get()) unchoose(*g, *e.target, design);
+    engine::Group* g = scene.get();
+    if (const auto a = current(made); a && g) unchoose(*a, *g, *e.target, design);
     return true;
   });
 
@@ -175,16 +185,17 @@ void AddObject::choose(engine::Group& group, engine::DisplayObject& man, nlohman
   game_.guidance.manChosen();
 }
 
-void AddObject::unchoose(engine::Group& group, engine::DisplayObject& marker, nlohmann::json& design) {
+void AddObject::unchoose(LevelAttempt& attempt, engine::Group& group, engine::DisplayObject& marker,
+                         nlohmann::json& design) {
   Piece* markerPiece = pieceOf(marker);
   if (!markerPiece || game_.addMenu.paused || game_.started) return;
   const int number = markerPiece->number;
-  engine::Group* labels = labels_.get();
-  engine::Group* markers = markers_.get();
+  engine::Group* labels = attempt.labels.get();
+  engine::Group* markers = attempt.markers.get();
 
   // The others keep their order and close the gap.
   forLabels(labels, number, [](engine::Text& label) { label.removeSelf(); });
-  for (int n = number + 1; n <= game_.numberInt; ++n) {
+  for (int n = number + 1; n <= attempt.numberInt; ++n) {
     forLabels(labels, n, [n](engine::Text& label) { label.setText(std::to_string(n - 1)); });
   }
   if (markers) {
@@ -195,8 +206,8 @@ void AddObject::unchoose(engine::Group& group, engine::DisplayObject& marker, nl
   }
   engine::Handle<engine::DisplayObject> manHandle = markerPiece->partner;
   marker.removeSelf();
-  --game_.numberInt;
-  manTouched = game_.numberInt > 0;
+  --attempt.numberInt;
+  attempt.manTouched = attempt.numberInt > 0;
 
   engine::DisplayObject* man = manHandle.get();
   if (!man) return;
@@ -206,7 +217,7 @@ void AddObject::unchoose(engine::Group& group, engine::DisplayObject& marker, nl
   game_.addMenu.addMan(group, {wholeNumber(design, "toSelect"), wholeNumber(design, "selected"), std::nullopt});
   // Back as a plain man, with a plain body over his image.
   physics().addBody(*man, {.type = engine::BodyType::Static, .friction = 1});
-  watchUnchosen(group, *man, design);
+  watchUnchosen(attempt, group, *man, design);
   if (piece) {
     piece->pID = "man2";
     piece->taggedForDeathBool = false;
@@ -214,7 +225,8 @@ void AddObject::unchoose(engine::Group& group, engine::DisplayObject& marker, nl
   }
 }
 
-void AddObject::chosenStruck(engine::Group& group, engine::DisplayObject& marker, nlohmann::json& design) {
+void AddObject::chosenStruck(LevelAttempt& attempt, engine::Group& group, engine::DisplayObject& marker,
+                             nlohmann::json& design) {
   Piece* markerPiece = pieceOf(marker);
   if (!markerPiece) return;
   engine::DisplayObject* man = markerPiece->partner.get();
@@ -225,46 +237,49 @@ void AddObject::chosenStruck(engine::Group& group, engine::DisplayObject& marker
   const int number = markerPiece->number;
   engine::Handle<engine::Group> scene = group.groupHandle();
   engine::Handle<engine::DisplayObject> markerHandle = marker.handle();
-  engine::Handle<engine::Group> labelsHandle = labels_;
+  const AttemptHandle made = handleOf(attempt);
   // Bodies and pictures change in timers, never inside the physics step.
-  game_.engine.timers().after(kHitEffectMs, [this, scene, markerHandle, labelsHandle, number] {
+  game_.engine.timers().after(kHitEffectMs, [this, scene, markerHandle, made, number] {
     engine::Group* g = scene.get();
     engine::DisplayObject* m = markerHandle.get();
-    if (!g || !m || leavingTheLevel(game_)) return;
+    const auto a = current(made);
+    if (!g || !m || !a || leavingTheLevel(game_)) return;
     manDestroy(*g, m->x(), m->y());
     m->setVisible(false);
     m->setX(1000);
-    forLabels(labelsHandle.get(), number, [](engine::Text& label) { label.setAlpha(0.3f); });
+    forLabels(a->labels.get(), number, [](engine::Text& label) { label.setAlpha(0.3f); });
   });
   if (watch.struck) watch.struck(manIndex(*man), true);
   if (!watch.judge) return;
-  if (number == game_.collidedNumber) {
-    ++game_.collidedNumber;
-    ++game_.correctlySelected;
+  if (number == attempt.collidedNumber) {
+    ++attempt.collidedNumber;
+    ++attempt.correctlySelected;
   } else {
-    if (!game_.win) game_.lost = true;
-    scheduleOutcome(group, false, design);
+    if (!attempt.win) attempt.lost = true;
+    scheduleOutcome(attempt, group, false, design);
   }
-  if (number == wholeNumber(design, "toSelect") && !game_.lost) {
-    game_.win = true;
-    scheduleOutcome(group, true, design);
+  if (number == wholeNumber(design, "toSelect") && !attempt.lost) {
+    attempt.win = true;
+    scheduleOutcome(attempt, group, true, design);
   }
 }
 
-void AddObject::unchosenStruck(engine::Group& group, engine::DisplayObject& man, nlohmann::json& design) {
+void AddObject::unchosenStruck(LevelAttempt& attempt, engine::Group& group, engine::DisplayObject& man,
+                               nlohmann::json& design) {
   Piece* piece = pieceOf(man);
   if (!piece || piece->hitUnchosen) return;
   // Only pieces of the striking kind strike; the caller has looked at the other piece.
   piece->hitUnchosen = true;
   if (watch.struck) watch.struck(manIndex(man), false);
-  if (watch.judge && !game_.win) game_.lost = true;
+  if (watch.judge && !attempt.win) attempt.lost = true;
   engine::Handle<engine::Group> scene = group.groupHandle();
   engine::Handle<engine::DisplayObject> self = man.handle();
+  const AttemptHandle made = handleOf(attempt);
   Game& game = game_;
-  game_.engine.timers().after(kHitEffectMs, [this, &game, scene, self] {
+  game_.engine.timers().after(kHitEffectMs, [this, &game, scene, self, made] {
     engine::Group* g = scene.get();
     engine::DisplayObject* m = self.get();
-    if (!g || !m || leavingTheLevel(game)) return;
+    if (!g || !m || !current(made) || leavingTheLevel(game)) return;
     manDestroy(*g, m->x(), m->y());
     const float x = m->x();
     m->setX(1000);
@@ -274,41 +289,43 @@ void AddObject::unchosenStruck(engine::Group& group, engine::DisplayObject& man,
     m->setAlpha(0.3f);
     physics().removeBody(*m);
   });
-  if (watch.judge) scheduleOutcome(group, false, design);
+  if (watch.judge) scheduleOutcome(attempt, group, false, design);
 }
 
-void AddObject::scheduleOutcome(engine::Group& group, bool success, nlohmann::json& design) {
+void AddObject::scheduleOutcome(LevelAttempt& attempt, engine::Group& group, bool success, nlohmann::json& design) {
   engine::Handle<engine::Group> scene = group.groupHandle();
-  LevelEntry* entry = entry_;
-  game_.engine.timers().after(kOutcomeMs, [this, scene, success, &design, entry] {
+  const AttemptHandle made = handleOf(attempt);
+  game_.engine.timers().after(kOutcomeMs, [this, scene, success, &design, made] {
     engine::Group* g = scene.get();
-    if (!g || outcomeShown_ || leavingTheLevel(game_)) return;
-    if (success ? !(game_.win && !game_.lost) : !(!game_.win && game_.lost)) return;
-    outcomeShown_ = true;
+    const auto a = current(made);
+    if (!g || !a || a->outcomeShown || leavingTheLevel(game_)) return;
+    if (success ? !(a->win && !a->lost) : !(!a->win && a->lost)) return;
+    a->outcomeShown = true;
     const char* result = success ? "COMPLETE" : "TRY AGAIN";
     game_.engine.trace().write("outcome", {{"result", result}, {"level", game_.saveTable.levelNumber}});
     game_.addMenu.endGameMenu(*g, result, success, design);
-    removeWreckingJoints();
+    removeWreckingJoints(*a);
     physics().pause();
-    if (success && entry && entry->correctSelected < game_.correctlySelected) {
-      entry->correctSelected = game_.correctlySelected;
+    LevelEntry* entry = a->entry;
+    if (success && entry && entry->correctSelected < a->correctlySelected) {
+      entry->correctSelected = a->correctlySelected;
       game_.saveTheTable();
     }
-    game_.numberInt = 0;
+    a->numberInt = 0;
   });
 }
 
-void AddObject::removeWreckingJoints() {
-  physics().removeJoint(pivotJoint);
-  physics().removeJoint(pivotJoint2);
-  pivotJoint = {};
-  pivotJoint2 = {};
+void AddObject::removeWreckingJoints(LevelAttempt& attempt) {
+  physics().removeJoint(attempt.pivotJoint);
+  physics().removeJoint(attempt.pivotJoint2);
+  attempt.pivotJoint = {};
+  attempt.pivotJoint2 = {};
 }
 
 void AddObject::manDestroy(engine::Group& group, double x, double y) {
   game_.sound.personHit();
   auto& display = game_.engine.display();
-  auto& random = game_.random;
+  auto& random = game_.attempt->random;
   // Whole numbers in a range, the same on every machine for the same seed.
   auto between = [&random](int low, int high) {
     return low + static_cast<int>(random() % static_cast<unsigned>(high - low + 1));

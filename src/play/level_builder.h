@@ -15,16 +15,13 @@ class Group;
 
 namespace vimbrel {
 
-struct LevelEntry;
-
 class LevelBuilder {
  public:
   virtual ~LevelBuilder() = default;
 
   /// Builds the level from its design record; in editor mode the inspector
   /// and its palette first (the palette goes into `editorLayer`).
-  virtual void addInspector(engine::Group& group, engine::Group& editorLayer,
-                            nlohmann::json& design, LevelEntry* entry) = 0;
+  virtual void addInspector(engine::Group& group, engine::Group& editorLayer, nlohmann::json& design) = 0;
   /// Editor mode: gives a placed piece its editing handlers. `builtRotation`
   /// is the rotation the piece was made with where it does not show it (the piston).
   virtual void attachEditing(engine::DisplayObject& piece, nlohmann::json& design,

@@ -9,6 +9,7 @@
 #include "play/add_object.h"
 #include "play/guidance.h"
 #include "play/hints.h"
+#include "play/level_attempt.h"
 #include "play/level_builder.h"
 #include "play/level_design.h"
 
@@ -74,21 +75,21 @@ engine::Group& LevelScene::newScene() {
   engine::Group& editorLayer = display.newGroup(&group);
   game_.addMenu.paused = false;
   game_.hints.startLevel();
-  game_.random.seed(static_cast<unsigned>(info_.scene));
+  LevelEntry& entry = game_.saveTable.level(info_.scene);
+  // Every build of the level is a new attempt; what the last one started finds it gone.
+  game_.attempt = std::make_shared<LevelAttempt>(static_cast<unsigned>(info_.scene), &entry);
   addBackground(display, group, 480, info_.backgroundHeight);
   game_.engine.physics().pause();
   game_.addObject.walls(group);
-  LevelEntry& entry = game_.saveTable.level(info_.scene);
   game_.addMenu.pauseMenu(group);
   game_.addMenu.addMan(group, {entry.toSelect, entry.selected, entry.showMan});
   game_.addMenu.addLives(group);
   game_.addMenu.addAdjustments(group);
   if (design_) {
-    game_.levelBuilder.addInspector(group, editorLayer, *design_, &entry);
+    game_.levelBuilder.addInspector(group, editorLayer, *design_);
   } else {
     showDesignError(group);
   }
-  game_.addObject.manTouched = false;
   if (design_) addStartButton(group);
   group.insert(editorLayer);
   // Above the pieces, which the editor layer's build put on top.
@@ -113,11 +114,12 @@ void LevelScene::addStartButton(engine::Group& group) {
 
 void LevelScene::onStart() {
   const bool ready = !game_.addMenu.paused && !game_.started && game_.saveTable.lives.number > 0;
-  if (ready && !game_.addObject.manTouched) {
+  const bool manTouched = game_.attempt->manTouched;
+  if (ready && !manTouched) {
     if (engine::Group* group = group_.get()) game_.guidance.nudge(*group);
     return;
   }
-  if (game_.addObject.manTouched && !game_.addMenu.paused && game_.saveTable.lives.number > 0) {
+  if (manTouched && !game_.addMenu.paused && game_.saveTable.lives.number > 0) {
     game_.engine.transitions().resumeAll();  // the pistons' strokes wait on this
     game_.engine.physics().start();
     game_.started = true;

@@ -51,16 +51,20 @@ engine::BodyId AddObject::addPieceBody(std::string_view kind, engine::DisplayObj
   if (kind == "spill") {
     const engine::BodyId body = world.addBody(piece, {.type = engine::BodyType::Static, .friction = 100});
     // Balls pass through a spill and lose half their sideways speed once.
-    world.addPreCollisionListener(body, [this, &world](engine::PreCollision& c) {
-      if (tagOf(c.otherObject) == "circle") {
-        c.disable();
-        if (!calledOnce) {
+    const AttemptHandle made = game_.attempt;
+    world.addPreCollisionListener(body, [made, &world](engine::PreCollision& c) {
+      const bool isBall = tagOf(c.otherObject) == "circle";
+      if (isBall) c.disable();
+      const std::shared_ptr<LevelAttempt> attempt = made.lock();
+      if (!attempt) return;
+      if (isBall) {
+        if (!attempt->calledOnce) {
           const engine::Point v = world.linearVelocity(c.other);
           world.setLinearVelocity(c.other, v.x / 2, v.y);
-          calledOnce = true;
+          attempt->calledOnce = true;
         }
       } else {
-        calledOnce = false;
+        attempt->calledOnce = false;
       }
     });
     return body;

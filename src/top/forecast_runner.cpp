@@ -7,6 +7,7 @@
 #include "app/game.h"
 #include "engine/runtime/engine.h"
 #include "play/add_object.h"
+#include "play/level_attempt.h"
 #include "top/scenes.h"
 #include "app/save_table.h"
 #include "engine/display/state_hash.h"
@@ -173,9 +174,9 @@ Attempt ForecastRunner::play(const nlohmann::json& record, int level, const Fore
   Game& game = *run.game;
   for (int index : forecast) {
     engine::DisplayObject* m = run.man(index);
-    const int before = game.numberInt;
+    const int before = game.attempt->numberInt;
     if (m) run.tap(m->x(), m->y());
-    if (!m || game.numberInt != before + 1) attempt.chosen = false;
+    if (!m || game.attempt->numberInt != before + 1) attempt.chosen = false;
   }
   if (!attempt.chosen) return attempt;
 
@@ -191,7 +192,7 @@ Attempt ForecastRunner::play(const nlohmann::json& record, int level, const Fore
     }
   };
   // A run that judges nothing may start with nobody chosen.
-  if (options.recordOnly) game.addObject.manTouched = true;
+  if (options.recordOnly) game.attempt->manTouched = true;
   start = run.frame();  // the start button acts in the frame of the tap
   run.tap(420, levelInfo(level).startButtonY);
 
@@ -200,8 +201,9 @@ Attempt ForecastRunner::play(const nlohmann::json& record, int level, const Fore
   while (since(run.frame()) < options.limitMs && !engine::stopRequested()) {
     if (options.recordOnly) {
       if (attempt.restMs || (!options.untilRest && attempt.strikes.size() >= men)) break;
-    } else if (game.addObject.outcomeShown() || (options.untilDecided && (game.win || game.lost))) {
-      attempt.result = game.win && !game.lost ? "COMPLETE" : "TRY AGAIN";
+    } else if (const LevelAttempt& now = *game.attempt;
+               now.outcomeShown || (options.untilDecided && (now.win || now.lost))) {
+      attempt.result = now.win && !now.lost ? "COMPLETE" : "TRY AGAIN";
       // It came in the frame just run: the clock has moved on since.
       attempt.ms = since(run.frame() - 1);
       attempt.digest = run.digest();

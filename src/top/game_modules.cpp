@@ -7,6 +7,7 @@
 #include "play/add_object.h"
 #include "play/guidance.h"
 #include "play/hints.h"
+#include "play/level_attempt.h"
 #include "screens/game_logic.h"
 #include "services/ultimate_interactions.h"
 
@@ -33,6 +34,7 @@ struct GameModules {
 
 Game::Game(engine::Engine& theEngine)
     : engine(theEngine),
+      attempt(std::make_shared<LevelAttempt>(0, nullptr)),
       sound(theEngine.audio()),
       modules_(std::make_unique<GameModules>(*this)),
       addMenu(modules_->addMenu),
