@@ -311,6 +311,8 @@ TEST_F(LevelMenus, ShareAsksFacebookOrCancel) {
 
 TEST_F(LevelMenus, RestartBuildsTheSameLevelAfresh) {
   ASSERT_NO_FATAL_FAILURE(playToTheEnd(12, true));
+  const std::weak_ptr<vimbrel::LevelAttempt> played = game.game().attempt;
+  ASSERT_TRUE(played.lock()->outcomeShown);
   press(only(kRestart));
   EXPECT_EQ(game.engine().scenes().currentName(), "levelRestart");
   EXPECT_TRUE(game.game().addMenu.paused);
@@ -320,6 +322,13 @@ TEST_F(LevelMenus, RestartBuildsTheSameLevelAfresh) {
   EXPECT_FALSE(game.game().started);
   EXPECT_EQ(game.game().levelDesign["level12"]["selected"], 0);
   EXPECT_EQ(blackIcons().size(), 2u);  // the black row is drawn afresh
+  // A new attempt: nobody chosen, so the start nudges instead of starting.
+  EXPECT_TRUE(played.expired());
+  const vimbrel::LevelAttempt& fresh = *game.game().attempt;
+  EXPECT_FALSE(fresh.manTouched);
+  EXPECT_FALSE(fresh.outcomeShown);
+  EXPECT_FALSE(fresh.win);
+  EXPECT_EQ(fresh.correctlySelected, 0);
 }
 
 TEST_F(LevelMenus, HomeAndStageSelectLeavePausedSet) {

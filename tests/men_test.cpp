@@ -357,4 +357,38 @@ TEST_F(Men, LeavingWithStrikesPendingShowsNoOutcomeAndTakesNoLife) {
   }
 }
 
+TEST_F(Men, WhatAReplacedAttemptStartedCountsIntoNothing) {
+  // Man 1, not chosen, is struck first and the outcome falls due two seconds
+  // later; man 0, chosen, is struck after that. The attempt is replaced in
+  // between, as a new build of the level replaces it, without the scene
+  // being left, so the scene's timers and listeners all stay alive.
+  build(1, designRecord(kThreeMen, {ballAbove(kThreeMen[1], 30), ballAbove(kThreeMen[0], 120)}));
+  touchMan(0);
+  pressStart();
+  ASSERT_TRUE(runUntil([&] { return struck(1); }));
+  ASSERT_TRUE(game.game().attempt->lost);
+  std::weak_ptr<vimbrel::LevelAttempt> old = game.game().attempt;
+  game.game().attempt = std::make_shared<vimbrel::LevelAttempt>(1, &game.game().saveTable.level(1));
+  EXPECT_TRUE(old.expired()) << "the game is the attempt's only owner";
+
+  runMs(3000);
+  // The chosen man's ball has come down through him in the meantime, unjudged.
+  bool ballPassed = false;
+  for (const engine::DisplayObject* ball : tagged("circle")) {
+    if (std::abs(ball->x() - men_[0]->x()) < 5 && ball->y() > men_[0]->y()) ballPassed = true;
+  }
+  EXPECT_TRUE(ballPassed);
+  EXPECT_FALSE(struck(0));
+  const vimbrel::LevelAttempt& fresh = *game.game().attempt;
+  EXPECT_FALSE(fresh.lost);
+  EXPECT_FALSE(fresh.win);
+  EXPECT_EQ(fresh.collidedNumber, 1);
+  EXPECT_EQ(fresh.correctlySelected, 0);
+  EXPECT_FALSE(fresh.outcomeShown);
+  EXPECT_TRUE(outcomes().empty());
+  EXPECT_EQ(bursts(), 0u);
+  EXPECT_EQ(game.game().saveTable.lives.number, 5);
+  EXPECT_TRUE(game.events("error").empty()) << game.events("error").front().dump();
+}
+
 }  // namespace
