@@ -78,13 +78,6 @@ int startingValue(SliderOption option, const engine::DisplayObject& piece, doubl
   return 0;
 }
 
-// The piston's look follows its power; between the classes it keeps its image.
-void showPower(engine::DisplayObject& piston, double power) {
-  const char* image = pistonClass(power).image;
-  if (image && piston.kind() == engine::DisplayObject::Kind::Image) static_cast<engine::Image&>(piston).setImage(image);
-  piston.setScale(power < 0 ? -1.0f : 1.0f, piston.yScale());
-}
-
 }  // namespace
 
 bool AddDebugMenu::panelOpen() const {
@@ -181,7 +174,7 @@ void AddDebugMenu::addSlider(SliderOption option, int slot, engine::DisplayObjec
           if (e.value != 50) {
             pi->power = std::round((v / 5.0 - 10) * 10) / 10;
             if (auto* l = labelHandle.get()) l->setText(std::string("Power ") + decimal(pi->power));
-            if (piston) showPower(*p, pi->power);
+            if (piston) showPistonPower(*p, pi->power);
           }
           break;
         case SliderOption::Order: break;

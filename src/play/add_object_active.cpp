@@ -233,10 +233,9 @@ void AddObject::addPiston(engine::Group& group, double x, double y, double width
   piece.power = power;
 
   const PistonClass cls = pistonClass(power);
-  piston.setImage(cls.image ? cls.image : "assets/heavyThruster.png");
+  showPistonPower(piston, power);
   piece.pTime = cls.pTime;
   piece.pXPosition = cls.pXPosition;
-  if (power < 0) piston.setScale(-1, 1);
   addPieceBody("piston", piston);  // mirrored with the piston
   // Its rotation is not shown, so the editor is told what it was built with.
   if (game_.debug) game_.levelBuilder.attachEditing(piston, design, "piston", rotation);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/game.h"
 #include "engine/runtime/engine.h"
@@ -141,6 +142,17 @@ const nlohmann::json* placementRecord(const nlohmann::json& record, std::string_
   if (!list || index < 1 || static_cast<std::size_t>(index) > list->size()) return nullptr;
   const nlohmann::json& placement = (*list)[static_cast<std::size_t>(index - 1)];
   return placement.is_object() ? &placement : nullptr;
+}
+
+nlohmann::json* placementRecord(nlohmann::json& record, std::string_view kind, int index) {
+  return const_cast<nlohmann::json*>(placementRecord(std::as_const(record), kind, index));
+}
+
+std::span<const PlaceKeys> placeKeys(std::string_view kind) {
+  static constexpr PlaceKeys kWrecking[] = {{"xBass", "yBass"}, {"xBall", "yBall"}};
+  static constexpr PlaceKeys kOthers[] = {{"xposition", "yposition"}};
+  if (kind == "wrecking") return kWrecking;
+  return kOthers;
 }
 
 double placementNumber(const nlohmann::json& placement, const char* key, double fallback) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,16 @@ int pieceCount(const nlohmann::json& record, std::string_view kind);
 /// The placement record of a kind's piece at 1-based `index`; nullptr when
 /// the list has no usable record there.
 const nlohmann::json* placementRecord(const nlohmann::json& record, std::string_view kind, int index);
+nlohmann::json* placementRecord(nlohmann::json& record, std::string_view kind, int index);
+/// A pair of keys of a placement record that hold a point of its piece.
+struct PlaceKeys {
+  const char* x;
+  const char* y;
+};
+/// Where a kind's placement record says its piece stands: a wrecking ball
+/// by its anchor and its ball, every other piece by its position. Moving a
+/// piece moves every one of these points.
+std::span<const PlaceKeys> placeKeys(std::string_view kind);
 /// A piece the build pass places: its kind and the 1-based index of its record.
 struct PiecePlace {
   std::string kind;

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "engine/display/display_object.h"
+
 namespace vimbrel {
 
 struct PistonClass {
@@ -22,6 +24,15 @@ inline PistonClass pistonClass(double power) {
   if (a >= 4 && a <= 6) return {"assets/thruster.png", 400, 10 * sign};
   if (a > 8) return {"assets/heavyThruster.png", 200, 20 * sign};
   return {};
+}
+
+/// Shows a piston's power on it: the picture of its class, mirrored for a
+/// power that pushes left. Between the classes the picture stays as it is;
+/// a piston is built with the heavy one.
+inline void showPistonPower(engine::DisplayObject& piston, double power) {
+  const char* image = pistonClass(power).image;
+  if (image && piston.kind() == engine::DisplayObject::Kind::Image) static_cast<engine::Image&>(piston).setImage(image);
+  piston.setScale(power < 0 ? -1.0f : 1.0f, piston.yScale());
 }
 
 }  // namespace vimbrel

@@ -38,13 +38,9 @@ void shift(nlohmann::json& placement, const char* key, double by) {
 // The record with one piece moved by (dx, dy).
 nlohmann::json nudged(const nlohmann::json& record, const PiecePlace& piece, double dx, double dy) {
   nlohmann::json copy = record;
-  nlohmann::json& placement = copy[piece.kind + "Int"][static_cast<std::size_t>(piece.index - 1)];
-  if (piece.kind == "wrecking") {
-    shift(placement, "xBass", dx), shift(placement, "yBass", dy);
-    shift(placement, "xBall", dx), shift(placement, "yBall", dy);
-  } else {
-    shift(placement, "xposition", dx), shift(placement, "yposition", dy);
-  }
+  nlohmann::json* placement = placementRecord(copy, piece.kind, piece.index);
+  if (!placement) return copy;
+  for (const PlaceKeys& keys : placeKeys(piece.kind)) shift(*placement, keys.x, dx), shift(*placement, keys.y, dy);
   return copy;
 }
 

@@ -18,9 +18,9 @@ constexpr double kFairEnough = 0.9;
 constexpr double kLeft = 18.5, kRight = 461.5, kTop = 77.5, kFloor = 339.5;
 constexpr double kManHalfHeight = 30, kManSpacing = 32;
 
-// The placement record of a piece of the record.
+// The placement record of a piece the build places (so it has one).
 nlohmann::json& placementOf(nlohmann::json& record, const PiecePlace& piece) {
-  return record[piece.kind + "Int"][static_cast<std::size_t>(piece.index - 1)];
+  return *placementRecord(record, piece.kind, piece.index);
 }
 
 double clampTo(double v, double low, double high) { return std::max(low, std::min(high, v)); }
@@ -55,12 +55,7 @@ class Mutator {
         placement[yKey] = clampTo(placement[yKey].get<double>() + dy, kTop + 10, kFloor - 5);
       }
     };
-    if (p.kind == "wrecking") {
-      shift("xBass", "yBass");
-      shift("xBall", "yBall");
-    } else {
-      shift("xposition", "yposition");
-    }
+    for (const PlaceKeys& keys : placeKeys(p.kind)) shift(keys.x, keys.y);
     return "moved " + p.kind + " " + std::to_string(p.index) + " by (" + std::to_string(static_cast<int>(dx)) +
            ", " + std::to_string(static_cast<int>(dy)) + ")";
   }
