@@ -521,3 +521,29 @@ TEST(EditorOff, PiecesTakeNoTouchesAndTheRecordGainsNothing) {
   EXPECT_TRUE(listening.empty());
   EXPECT_FALSE(game.engine().preferences().get(vimbrel::kDesignPreferenceKey));
 }
+
+TEST_F(Editor, AManAddedWhileOthersAreChosenJoinsTheSameCount) {
+  tap(420, 290);  // the level's man, chosen
+  ASSERT_EQ(game.game().attempt->numberInt, 1);
+  // The man's icon lies beyond the palette's window: slide it first.
+  drag(400, kPaletteY, 300, kPaletteY);
+  game.frames(120);
+  engine::Image* icon = imageOf("assets/mainMenu/man-complete.png");
+  ASSERT_TRUE(icon);
+  const engine::Point at = icon->worldTransform().apply({0, 0});
+  tap(at.x, at.y);
+  ASSERT_TRUE(pieceAt(300, 300, "man2"));
+  tap(300, 300);  // the new man, chosen second
+  EXPECT_EQ(game.game().attempt->numberInt, 2);
+  EXPECT_TRUE(labelShown("1"));
+  EXPECT_TRUE(labelShown("2"));
+  // Letting the first go renumbers the second, whose label is in the same group.
+  tap(420, 290);
+  EXPECT_EQ(game.game().attempt->numberInt, 1);
+  const auto ones = find([](engine::DisplayObject& o) {
+    return o.kind() == engine::DisplayObject::Kind::Text && static_cast<engine::Text&>(o).text() == "1";
+  });
+  ASSERT_EQ(ones.size(), 1u) << "the first man's label went with him";
+  EXPECT_FLOAT_EQ(ones[0]->x(), 300.5f);
+  EXPECT_FALSE(labelShown("2"));
+}

@@ -103,7 +103,8 @@ void AddObject::addMan(engine::Group& group, double x, double y, double scale, c
   if (engine::Group* labels = attempt.labels.get()) labels->toFront();
 }
 
-void AddObject::watchUnchosen(LevelAttempt& attempt, engine::Group& group, engine::DisplayObject& man, nlohmann::json& design) {
+void AddObject::watchUnchosen(LevelAttempt& attempt, engine::Group& group, engine::DisplayObject& man,
+                              nlohmann::json& design) {
   engine::Handle<engine::Group> scene = group.groupHandle();
   engine::Handle<engine::DisplayObject> self = man.handle();
   const AttemptHandle made = handleOf(attempt);
