@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "editor/add_debug_menu.h"
+#include "play/level_attempt.h"
 #include "play/level_design.h"
 #include "play/piece.h"
 #include "support.h"
