@@ -19,7 +19,7 @@ struct LevelEntry;
 
 struct LevelAttempt {
   /// `seed` starts the attempt's random numbers; `level` is the progress of
-  /// the level played (none in a scene built for a test).
+  /// the level played (none for the empty attempt a game starts with).
   LevelAttempt(unsigned seed, LevelEntry* level) : random(seed), entry(level) {}
 
   // The men.
