@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -200,19 +202,100 @@ TEST(EngineRobustness, StaleTemporaryFilesOfKilledWritesGoAtStart) {
   EXPECT_TRUE(std::filesystem::exists(other)) << "not a name our writes use";
 }
 
+// Another program with the store's file open, as a second copy of the game or
+// a backup tool would have it.
+class OtherProgram final {
+ public:
+  explicit OtherProgram(const std::filesystem::path& file) {
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK);
+  }
+  ~OtherProgram() { sqlite3_close(db_); }
+  OtherProgram(const OtherProgram&) = delete;
+  OtherProgram& operator=(const OtherProgram&) = delete;
+
+  void run(const char* sql) { EXPECT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+int storedLives(const TempDir& dir) {
+  engine::Trace quiet;
+  std::string error;
+  auto store = engine::PreferenceStore::open(dir / "data" / "preferences.sqlite3", quiet, &error);
+  EXPECT_TRUE(store) << error;
+  const auto text = store ? store->get(vimbrel::kSaveTableKey) : std::nullopt;
+  return text ? nlohmann::json::parse(*text)["lives"]["number"].get<int>() : -1;
+}
+
+// How often an alert of this title was shown.
+std::size_t alertsTitled(HeadlessGame& g, const std::string& title) {
+  std::size_t n = 0;
+  for (const auto& e : g.events("alert")) n += e.value("title", "") == title && e.contains("message") ? 1 : 0;
+  return n;
+}
+
 TEST(EngineRobustness, PlayerIsToldOnceWhenNothingCanBeSaved) {
   HeadlessGame g;
   g.enter();
-  sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open((g.dir() / "data" / "preferences.sqlite3").c_str(), &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  // The store refuses every write, as a full disk or a read-only folder would.
+  OtherProgram other(g.dir() / "data" / "preferences.sqlite3");
+  other.run("CREATE TRIGGER refuse BEFORE INSERT ON preferences BEGIN SELECT RAISE(ABORT, 'refused'); END");
   g.game().saveTheTable();
   g.game().saveTheTable();
-  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
-  sqlite3_close(other);
   EXPECT_EQ(g.engine().alerts().count(), 1u);
   ASSERT_NE(g.engine().alerts().top(), nullptr);
   EXPECT_EQ(g.engine().alerts().top()->title, "Your progress is not saved");
+}
+
+TEST(EngineRobustness, SavesDuringPlayWaitForABusyStoreAndTheNewestIsStoredOnceFree) {
+  HeadlessGame g;
+  g.enter();
+  g.frames(10);
+  OtherProgram other(g.dir() / "data" / "preferences.sqlite3");
+  other.run("BEGIN EXCLUSIVE");
+  for (int lives : {4, 3, 2}) {
+    g.game().saveTable.lives.number = lives;
+    g.game().saveTheTable();
+    g.frames(120);  // the run goes on: two seconds of play between saves
+  }
+  EXPECT_TRUE(g.engine().preferences().waiting());
+  EXPECT_EQ(alertsTitled(g, "Your progress is not saved yet"), 1u) << "told once, when it stays busy";
+  EXPECT_EQ(alertsTitled(g, "Your progress is not saved"), 0u) << "a busy store is no failure";
+  // A scene that reads the record back meanwhile gets the newest one.
+  g.game().saveTable.lives.number = 9;
+  g.game().reloadTheTable();
+  EXPECT_EQ(g.game().saveTable.lives.number, 2);
+
+  other.run("COMMIT");
+  g.frames(10);
+  EXPECT_FALSE(g.engine().preferences().waiting());
+  EXPECT_EQ(storedLives(g.dir()), 2);
+  EXPECT_EQ(alertsTitled(g, "Your progress is not saved yet"), 1u);
+}
+
+TEST(EngineRobustness, QuittingWhileTheStoreIsBusyKeepsTheNewestRecordForTheNextStart) {
+  TempDir dir;
+  const auto unsaved = dir / "data" / "preferences.sqlite3.unsaved.json";
+  std::unique_ptr<OtherProgram> other;
+  {
+    HeadlessGame first(testing_support::headlessIn(dir));
+    first.enter();
+    first.frames(10);
+    other = std::make_unique<OtherProgram>(dir / "data" / "preferences.sqlite3");
+    other->run("BEGIN EXCLUSIVE");
+    first.game().saveTable.lives.number = 1;
+    first.game().saveTheTable();
+  }  // the game ends while the other program still holds the store
+  EXPECT_TRUE(std::filesystem::exists(unsaved));
+  other->run("COMMIT");
+  other.reset();
+
+  HeadlessGame second(testing_support::headlessIn(dir));
+  second.enter();
+  EXPECT_EQ(second.game().saveTable.lives.number, 1);
+  EXPECT_FALSE(std::filesystem::exists(unsaved));
+  EXPECT_EQ(storedLives(dir), 1);
 }
 
 TEST(EngineRobustness, WorkingDesignCopyPlaysWhenTheShippedOneIsMissing) {

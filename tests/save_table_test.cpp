@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/trace/trace.h"
@@ -306,7 +308,7 @@ TEST_F(SaveTableTest, DamagedPageIsFoundWhenTheStoreOpensAndTheFileIsLeftAsItIs)
   EXPECT_EQ(fileBytes(file), damagedBytes);
 }
 
-TEST_F(SaveTableTest, StoreBusyAtStartIsNotReplacedByTheDefaultRecord) {
+TEST_F(SaveTableTest, StoreBusyAtStartIsWaitedForAndNeitherReplacedNorTakenForMissing) {
   SaveTable played;
   played.lives.number = 17;
   ASSERT_TRUE(vimbrel::saveSaveTable(*store_, played));
@@ -316,14 +318,23 @@ TEST_F(SaveTableTest, StoreBusyAtStartIsNotReplacedByTheDefaultRecord) {
   ASSERT_EQ(sqlite3_open((folder_ / "preferences.sqlite3").c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
   std::string error;
-  EXPECT_FALSE(store_->get(vimbrel::kSaveTableKey, &error));
+  engine::StoreProblem problem = engine::StoreProblem::None;
+  EXPECT_FALSE(store_->get(vimbrel::kSaveTableKey, &error, &problem));
   EXPECT_FALSE(error.empty()) << "a busy store must not look like a missing record";
-  const std::size_t storesBefore = trace_.eventsOfType("store").size();
-  EXPECT_EQ(vimbrel::ensureSaveTable(*store_, trace_), SaveTable());
-  EXPECT_EQ(trace_.eventsOfType("store").size(), storesBefore) << "nothing is stored over it";
-  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
-  sqlite3_close(other);
+  EXPECT_EQ(problem, engine::StoreProblem::Busy);
 
+  // Start-up waits for the record rather than going on with the default one,
+  // which the first save would store over the player's progress.
+  const std::size_t storesBefore = trace_.eventsOfType("store").size();
+  std::thread release([other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+  });
+  const SaveTable atStart = vimbrel::ensureSaveTable(*store_, trace_);
+  release.join();
+  EXPECT_EQ(atStart, played);
+  EXPECT_EQ(trace_.eventsOfType("store").size(), storesBefore) << "nothing is stored over it";
   EXPECT_EQ(vimbrel::loadSaveTable(*store_, trace_), played);
 }
 

@@ -5,8 +5,14 @@
 #include "engine/runtime/engine.h"
 #include "engine/runtime/scene_manager.h"
 #include "engine/storage/preference_store.h"
+#include "engine/time/clock.h"
+#include "engine/time/frame_listeners.h"
 
 namespace vimbrel {
+namespace {
+// A save that waits for the store this long (game time) is told to the player.
+constexpr double kTellWaitingSaveAfterMs = 3000;
+}  // namespace
 
 void Game::programEntry() {
   // The status bar is a phone's; there is none to hide here.
@@ -18,6 +24,7 @@ void Game::programEntry() {
   saveTable = ensureSaveTable(engine.preferences(), engine.trace());
   // A player who switched sound off hears nothing, from the first frame on.
   if (saveTable.sound.boolean) sound.muteAll();
+  engine.frameListeners().add([this] { watchWaitingSaves(); }, engine::Lifetime::Run);
   engine.scenes().gotoScene("loading");
 }
 
@@ -32,6 +39,22 @@ void Game::tellNothingIsSaved() {
   toldNothingIsSaved_ = true;
   engine.alerts().show("Your progress is not saved",
                        "The game cannot write to its data folder, so nothing of this session is kept.", {"OK"});
+}
+
+void Game::watchWaitingSaves() {
+  // The engine retries what waits; the player hears of it once a run, and
+  // only when another program holds the store for longer than a moment.
+  if (!engine.preferences().waiting()) {
+    savesWaitingSinceMs_.reset();
+    return;
+  }
+  const double now = engine.clock().nowMs();
+  if (!savesWaitingSinceMs_) savesWaitingSinceMs_ = now;
+  if (toldSavesWait_ || now - *savesWaitingSinceMs_ < kTellWaitingSaveAfterMs) return;
+  toldSavesWait_ = true;
+  engine.alerts().show("Your progress is not saved yet",
+                       "Another program is using the game's data. Your progress is kept and saved as soon as the data is free.",
+                       {"OK"});
 }
 
 void Game::reloadTheTable() {

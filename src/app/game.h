@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -107,7 +108,13 @@ class Game final {
   void tellNothingIsSaved();
 
  private:
+  /// Tells the player, once a run, when saves wait for a store that another
+  /// program holds (they are written once it is free).
+  void watchWaitingSaves();
+
   bool toldNothingIsSaved_ = false;
+  bool toldSavesWait_ = false;
+  std::optional<double> savesWaitingSinceMs_;
 };
 
 }  // namespace vimbrel

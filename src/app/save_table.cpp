@@ -1,11 +1,14 @@
 #include "app/save_table.h"
 
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <stdexcept>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
+#include "engine/runtime/stop_signal.h"
 #include "engine/trace/trace.h"
 #include "engine/storage/json_text.h"
 #include "engine/storage/preference_store.h"
@@ -236,6 +239,36 @@ SaveTable setAside(engine::PreferenceStore& store, engine::Trace& trace,
   return replacement;
 }
 
+// Reads a stored record's text: a usable record as it is, anything else kept
+// aside and replaced (see loadSaveTable).
+SaveTable useStoredText(engine::PreferenceStore& store, engine::Trace& trace, const std::string& text) {
+  std::string problem;
+  bool usedDefaults = false;
+  SaveTable table = readSaveTable(text, &problem, &usedDefaults);
+  if (problem.empty()) return table;
+  return setAside(store, trace, text, problem, std::move(table),
+                  usedDefaults ? "the default record" : "defaults for those fields");
+}
+
+// The stored text at start-up. Another program may take the store between
+// its opening and this read; the game then waits as the opening does (each
+// read waits a moment; a stop ends the wait), for the record must be read
+// before anything is saved over it.
+std::optional<std::string> readAtStart(engine::PreferenceStore& store, engine::Trace& trace,
+                                       std::string* error) {
+  engine::StoreProblem problem = engine::StoreProblem::None;
+  std::optional<std::string> text = store.get(kSaveTableKey, error, &problem);
+  if (problem != engine::StoreProblem::Busy) return text;
+  trace.error("the progress record is in use by another program; waiting for it");
+  while (problem == engine::StoreProblem::Busy && !engine::stopRequested()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    error->clear();
+    text = store.get(kSaveTableKey, error, &problem);
+  }
+  if (problem == engine::StoreProblem::None) trace.info("the progress record is free again");
+  return text;
+}
+
 }  // namespace
 
 std::string levelKey(int level) {
@@ -402,27 +435,22 @@ std::optional<SaveTable> loadSaveTable(engine::PreferenceStore& store, engine::T
   // A read failure is already a diagnostic of the store.
   const std::optional<std::string> text = store.get(kSaveTableKey);
   if (!text) return std::nullopt;
-  std::string problem;
-  bool usedDefaults = false;
-  SaveTable table = readSaveTable(*text, &problem, &usedDefaults);
-  if (problem.empty()) return table;
-  return setAside(store, trace, *text, problem, std::move(table),
-                  usedDefaults ? "the default record" : "defaults for those fields");
+  return useStoredText(store, trace, *text);
 }
 
 SaveTable ensureSaveTable(engine::PreferenceStore& store, engine::Trace& trace) {
   std::string readError;
-  if (!store.get(kSaveTableKey, &readError)) {
-    if (!readError.empty()) {
-      // Storing the default now could replace a record that is there but
-      // could not be read.
-      trace.error("the progress record cannot be read; this run uses the default record");
-      return SaveTable();
-    }
-    saveSaveTable(store, SaveTable());
+  const std::optional<std::string> text = readAtStart(store, trace, &readError);
+  if (text) return useStoredText(store, trace, *text);
+  if (!readError.empty()) {
+    // Storing the default now could replace a record that is there but
+    // could not be read.
+    trace.error("the progress record cannot be read; this run uses the default record");
+    return SaveTable();
   }
-  std::optional<SaveTable> table = loadSaveTable(store, trace);
-  return table ? std::move(*table) : SaveTable();
+  SaveTable fresh;
+  saveSaveTable(store, fresh);
+  return fresh;
 }
 
 bool saveSaveTable(engine::PreferenceStore& store, const SaveTable& table) {

@@ -14,7 +14,13 @@ namespace vimbrel {
 nlohmann::json loadLevelDesign(Game& game, std::string* error) {
   nlohmann::json table;
   if (game.debug) {
-    auto stored = game.engine.preferences().get(kDesignPreferenceKey);
+    std::string readError;
+    auto stored = game.engine.preferences().get(kDesignPreferenceKey, &readError);
+    if (!stored && !readError.empty()) {
+      // Starting again from the working file would store it over the designs.
+      *error = "the editor's designs cannot be read: " + readError;
+      return nullptr;
+    }
     if (!stored) {
       // The editor's first run starts from the working file, so a designer
       // edits the levels the game plays.

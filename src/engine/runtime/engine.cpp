@@ -24,6 +24,9 @@ constexpr int kHeadlessHeight = 720;
 // A temporary file of a whole-file write this old is no write under way.
 constexpr std::chrono::seconds kStaleAfter{60};
 constexpr Uint32 kSdlSystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+// What the store could not write while another program held it is tried
+// again this often (ten times a second of game time); each try waits a moment at most.
+constexpr int kStoreRetryFrames = 6;
 
 // Engines started in this process (tests run several). SDL counts the starts
 // of its subsystems, SDL_image does not: it is stopped with the last engine.
@@ -234,6 +237,9 @@ void Engine::runFrame() {
   const auto report = [this](const std::string& message) { trace_.error(message); };
   // What the outside services answered since the last frame, before anything else.
   guarded(report, "a service's answer", [this] { services_->deliver(); });
+  if (preferences_ && preferences_->waiting() && clock_.frame() % kStoreRetryFrames == 0) {
+    preferences_->retryWaiting();
+  }
   // The banner and the alerts stay above whatever was added to the stage since.
   services_->keepOnTop();
   alerts_->keepOnTop();
