@@ -184,8 +184,8 @@ TEST_P(Purchase, LivesPackIsGrantedSavedShownAndTheLabelComesBack) {
   auto label = text("20 Lives for 2.49");
   game().ultimateInteractions.addPurchase(kLives20, counter, label);
   EXPECT_EQ(label->text(), "Loading..");
-  ASSERT_EQ(service("store", "init").size(), 2u);  // at start-up, and for this request
-  EXPECT_EQ(service("store", "init")[1]["provider"], GetParam().provider);
+  ASSERT_EQ(service("store", "init").size(), 1u);  // at start-up only: one listener for the run
+  EXPECT_EQ(service("store", "init")[0]["provider"], GetParam().provider);
   ASSERT_EQ(service("store", "purchase").size(), 1u);
   EXPECT_EQ(service("store", "purchase")[0]["productIdentifier"], kLives20);
   frames(3);
@@ -246,6 +246,45 @@ TEST_P(Purchase, ASecondTouchWhileLoadingStillGivesTheRowItsOwnText) {
   answer("purchase", {"purchased"});
   EXPECT_EQ(label->text(), "10 Lives for 1.49");
   EXPECT_EQ(stored().lives.number, 25);
+}
+
+TEST_P(Purchase, ARestoreAndAPurchaseAskedTogetherEachGetTheirOwnAnswer) {
+  // The store answers the oldest request first, so the second tap's answer
+  // comes while the first one's is still due, in either order.
+  for (bool restoreFirst : {true, false}) {
+    SCOPED_TRACE(restoreFirst ? "Restore, then a lives row" : "a lives row, then Restore");
+    auto counter = counterText(vimbrel::CounterKind::Lives, std::to_string(game().saveTable.lives.number));
+    auto restoreLabel = text("Restore Purchases");
+    auto livesLabel = text("5 Lives for 0.99");
+    const int livesBefore = game().saveTable.lives.number;
+    const std::size_t noticesBefore = alerts("Notice").size();
+    auto askRestore = [&] { game().ultimateInteractions.addPurchase("restore", counter, restoreLabel); };
+    auto askLives = [&] { game().ultimateInteractions.addPurchase(kLives5, counter, livesLabel); };
+    auto answerRestore = [&] { answer("purchase", {"nothing"}); };
+    auto answerLives = [&] {
+      answer("purchase", {"purchased"});
+      frames(3);  // the consumption's answer, where there is one
+    };
+    if (restoreFirst) {
+      askRestore();
+      askLives();
+      answerRestore();
+      answerLives();
+    } else {
+      askLives();
+      askRestore();
+      answerLives();
+      answerRestore();
+    }
+    EXPECT_EQ(restoreLabel->text(), "Restore Purchases");
+    EXPECT_EQ(livesLabel->text(), "5 Lives for 0.99");
+    EXPECT_EQ(stored().lives.number, livesBefore + 5);
+    EXPECT_EQ(counter->text(), std::to_string(livesBefore + 5));
+    ASSERT_EQ(alerts("Notice").size(), noticesBefore + 1);
+    EXPECT_EQ(alerts("Notice").back()["message"], "There were no purchases to restore.");
+  }
+  EXPECT_EQ(service("store", "init").size(), 1u);
+  EXPECT_EQ(errors(), 0u);
 }
 
 TEST_P(Purchase, TransactionsThatCannotBeReadAreIgnored) {

@@ -149,9 +149,9 @@ TEST_P(PurchaseRun, BuyingALivesPackSavesTheCount) {
       .then("# done", 500);
   const auto events = run(GetParam().name, script);
   EXPECT_TRUE(errors(events).empty()) << errors(events)[0].dump();
-  // At start-up, and for the purchase.
-  ASSERT_EQ(service(events, "store", "init").size(), 2u);
-  EXPECT_EQ(service(events, "store", "init")[1]["provider"], GetParam().provider);
+  // At start-up only: the purchase is answered through the same listener.
+  ASSERT_EQ(service(events, "store", "init").size(), 1u);
+  EXPECT_EQ(service(events, "store", "init")[0]["provider"], GetParam().provider);
   ASSERT_EQ(service(events, "store", "purchase").size(), 1u);
   EXPECT_EQ(service(events, "store", "purchase")[0]["productIdentifier"],
             "com.qorta.vimbrel.lives5");

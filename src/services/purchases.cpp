@@ -1,6 +1,8 @@
-// `addPurchase`: a request to the phone's store and the listener that
-// handles its transaction events; the start-up connection that deals with
-// what an earlier run left unfinished.
+// `addPurchase`: a request to the phone's store and what handles its
+// transaction events; the start-up connection that deals with what an
+// earlier run left unfinished. The store is connected once a run, with one
+// listener (the desk), which hands each event to the request it answers, so
+// a second request never takes the first one's answers.
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -76,10 +78,8 @@ class PurchaseRequest final : public std::enable_shared_from_this<PurchaseReques
         label_(std::move(label)),
         labelText_(std::move(labelText)) {}
 
-  engine::StoreListener listener() {
-    return
-        [self = shared_from_this()](const nlohmann::json& event) { self->onEvent(event, false); };
-  }
+  void onEvent(const nlohmann::json& event) { onEvent(event, false); }
+  const std::string& productId() const { return productId_; }
   void giveLabelBack() {
     engine::Text* label = label_.get();
     if (!label) return;
@@ -208,7 +208,72 @@ void PurchaseRequest::removeAds() {
   giveLabelBack();
 }
 
+// What a store event names, for routing only: the request itself reads the
+// event again, and says what it cannot use.
+std::pair<std::string, std::string> stateAndProduct(const nlohmann::json& event) {
+  if (!event.is_object() || !event.contains("transaction") || !event["transaction"].is_object()) return {};
+  const nlohmann::json& t = event["transaction"];
+  auto text = [&t](const char* key) {
+    return t.contains(key) && t[key].is_string() ? t[key].get<std::string>() : std::string();
+  };
+  return {text("state"), text("productIdentifier")};
+}
+
 }  // namespace
+
+// The store's one listener for the run. Open requests wait for their answer
+// in the order they were made: a restore for the restored transactions and
+// its end; a purchase for the answer about its product, else (a store that
+// answered with another product) the oldest purchase. What no open request
+// asked for (an earlier run's unfinished purchase) goes to the start-up
+// connection's request, which shows nothing.
+class PurchaseDesk final : public std::enable_shared_from_this<PurchaseDesk> {
+ public:
+  explicit PurchaseDesk(Game& game)
+      : game_(game),
+        unasked_(std::make_shared<PurchaseRequest>(game, "", engine::Handle<engine::Text>(),
+                                                   engine::Handle<engine::Text>(), "")) {}
+
+  /// Connects to the store the first time only.
+  void connect(const std::string& provider) {
+    if (connected_) return;
+    connected_ = true;
+    std::weak_ptr<PurchaseDesk> desk = weak_from_this();
+    game_.engine.services().store().init(provider, [desk](const nlohmann::json& event) {
+      if (auto self = desk.lock()) self->route(event);
+    });
+  }
+
+  void open(std::shared_ptr<PurchaseRequest> request) { open_.push_back(std::move(request)); }
+
+ private:
+  void route(const nlohmann::json& event) {
+    const auto [state, product] = stateAndProduct(event);
+    const bool restoring = state == "restored" || state == "restoreCompleted";
+    const bool answering = state == "purchased" || state == "cancelled" || state == "failed";
+    auto first = [this](auto matches) { return std::find_if(open_.begin(), open_.end(), matches); };
+    auto it = open_.end();
+    if (restoring) {
+      it = first([](const auto& r) { return r->productId() == kRestore; });
+    } else if (answering) {
+      it = first([&product](const auto& r) { return r->productId() == product; });
+      if (it == open_.end()) it = first([](const auto& r) { return r->productId() != kRestore; });
+    }
+    if (it == open_.end()) {
+      unasked_->onEvent(event);
+      return;
+    }
+    // Its answer closes a request: a purchase's first, a restore's end.
+    const std::shared_ptr<PurchaseRequest> request = *it;
+    if (answering || state == "restoreCompleted") open_.erase(it);
+    request->onEvent(event);
+  }
+
+  Game& game_;
+  bool connected_ = false;
+  std::shared_ptr<PurchaseRequest> unasked_;
+  std::vector<std::shared_ptr<PurchaseRequest>> open_;
+};
 
 std::string UltimateInteractions::ownTextOf(const engine::Handle<engine::Text>& label) {
   std::erase_if(labelTexts_, [](const auto& entry) { return !entry.first.alive(); });
@@ -241,9 +306,10 @@ void UltimateInteractions::addPurchase(const std::string& productId,
     request->giveLabelBack();
     return;
   }
+  if (!purchaseDesk_) purchaseDesk_ = std::make_shared<PurchaseDesk>(game_);
+  purchaseDesk_->connect(provider);
+  purchaseDesk_->open(request);
   engine::Store& store = game_.engine.services().store();
-  // Every request connects again, with its own listener.
-  store.init(provider, request->listener());
   if (productId == kRestore) {
     // Both stores give back what the account owns; buying the removal again
     // to restore it would charge a player who owns nothing yet.
@@ -256,10 +322,9 @@ void UltimateInteractions::addPurchase(const std::string& productId,
 void UltimateInteractions::connectStore() {
   const std::string provider = storeProvider(game_.engine.device());
   if (provider.empty()) return;
-  auto request = std::make_shared<PurchaseRequest>(game_, "", engine::Handle<engine::Text>(),
-                                                   engine::Handle<engine::Text>(), "");
+  if (!purchaseDesk_) purchaseDesk_ = std::make_shared<PurchaseDesk>(game_);
+  purchaseDesk_->connect(provider);
   engine::Store& store = game_.engine.services().store();
-  store.init(provider, request->listener());
   std::vector<std::string> ids;
   for (const Product& p : allProducts()) ids.emplace_back(p.id);
   store.loadProducts(ids, [this](const nlohmann::json& event) { onProductList(event); });

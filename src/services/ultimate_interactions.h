@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 namespace vimbrel {
 
 class Game;
+class PurchaseDesk;
 
 /// What a counter text counts. A grant writes only a count of its own kind
 /// into a counter text; the settings screen's ads label reads "Purchased"
@@ -109,6 +111,9 @@ class UltimateInteractions final {
   std::vector<PriceLabel> priceLabels_;
   std::map<std::string, std::string, std::less<>> prices_;
   std::optional<bool> bannerShown_;
+  // The store's one listener for the run and the requests it answers; made
+  // at the first connection.
+  std::shared_ptr<PurchaseDesk> purchaseDesk_;
 };
 
 }  // namespace vimbrel
