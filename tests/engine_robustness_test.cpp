@@ -213,7 +213,9 @@ class OtherProgram final {
   OtherProgram(const OtherProgram&) = delete;
   OtherProgram& operator=(const OtherProgram&) = delete;
 
-  void run(const char* sql) { EXPECT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+  void run(const char* sql) {
+    EXPECT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  }
 
  private:
   sqlite3* db_ = nullptr;
@@ -231,7 +233,8 @@ int storedLives(const TempDir& dir) {
 // How often an alert of this title was shown.
 std::size_t alertsTitled(HeadlessGame& g, const std::string& title) {
   std::size_t n = 0;
-  for (const auto& e : g.events("alert")) n += e.value("title", "") == title && e.contains("message") ? 1 : 0;
+  for (const auto& e : g.events("alert"))
+    n += e.value("title", "") == title && e.contains("message") ? 1 : 0;
   return n;
 }
 
@@ -240,7 +243,8 @@ TEST(EngineRobustness, PlayerIsToldOnceWhenNothingCanBeSaved) {
   g.enter();
   // The store refuses every write, as a full disk or a read-only folder would.
   OtherProgram other(g.dir() / "data" / "preferences.sqlite3");
-  other.run("CREATE TRIGGER refuse BEFORE INSERT ON preferences BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  other.run("CREATE TRIGGER refuse BEFORE INSERT ON preferences "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
   g.game().saveTheTable();
   g.game().saveTheTable();
   EXPECT_EQ(g.engine().alerts().count(), 1u);
@@ -260,7 +264,8 @@ TEST(EngineRobustness, SavesDuringPlayWaitForABusyStoreAndTheNewestIsStoredOnceF
     g.frames(120);  // the run goes on: two seconds of play between saves
   }
   EXPECT_TRUE(g.engine().preferences().waiting());
-  EXPECT_EQ(alertsTitled(g, "Your progress is not saved yet"), 1u) << "told once, when it stays busy";
+  EXPECT_EQ(alertsTitled(g, "Your progress is not saved yet"), 1u)
+      << "told once, when it stays busy";
   EXPECT_EQ(alertsTitled(g, "Your progress is not saved"), 0u) << "a busy store is no failure";
   // A scene that reads the record back meanwhile gets the newest one.
   g.game().saveTable.lives.number = 9;

@@ -22,12 +22,16 @@ using engine::PreferenceStore;
 // a backup tool would have it.
 class OtherProgram final {
  public:
-  explicit OtherProgram(const fs::path& file) { EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK); }
+  explicit OtherProgram(const fs::path& file) {
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK);
+  }
   ~OtherProgram() { sqlite3_close(db_); }
   OtherProgram(const OtherProgram&) = delete;
   OtherProgram& operator=(const OtherProgram&) = delete;
 
-  void run(const char* sql) { EXPECT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+  void run(const char* sql) {
+    EXPECT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  }
   void hold() { run("BEGIN EXCLUSIVE"); }
   void release() { run("COMMIT"); }
 
@@ -57,7 +61,9 @@ class PreferenceStoreTest : public ::testing::Test {
   }
 
   fs::path storeFile() const { return folder_ / "documents" / "preferences.sqlite3"; }
-  fs::path unsavedFile() const { return folder_ / "documents" / "preferences.sqlite3.unsaved.json"; }
+  fs::path unsavedFile() const {
+    return folder_ / "documents" / "preferences.sqlite3.unsaved.json";
+  }
 
   // What is in the database itself, read by a connection of its own.
   std::optional<std::string> inDatabase(const std::string& key) {
@@ -160,7 +166,8 @@ TEST_F(PreferenceStoreTest, OpeningSomethingThatIsNotAStoreFailsCleanly) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
 }
 
-TEST_F(PreferenceStoreTest, WhileAnotherProgramHoldsTheStoreChangesWaitAndTheLatestIsStoredOnceFree) {
+TEST_F(PreferenceStoreTest,
+       WhileAnotherProgramHoldsTheStoreChangesWaitAndTheLatestIsStoredOnceFree) {
   // A program that writes keeps others from writing; one that holds the
   // store whole keeps them from reading too.
   for (const char* hold : {"BEGIN IMMEDIATE", "BEGIN EXCLUSIVE"}) {
@@ -188,7 +195,8 @@ TEST_F(PreferenceStoreTest, WhileAnotherProgramHoldsTheStoreChangesWaitAndTheLat
     }
     EXPECT_FALSE(store->retryWaiting());
     EXPECT_FALSE(store->retryWaiting());
-    EXPECT_EQ(errorsSaying("in use by another program") - saidBefore, 1u) << "said once, not at every try";
+    EXPECT_EQ(errorsSaying("in use by another program") - saidBefore, 1u)
+        << "said once, not at every try";
 
     other.release();
     EXPECT_TRUE(store->retryWaiting());
@@ -209,8 +217,9 @@ TEST_F(PreferenceStoreTest, ChangeTheStoreRefusesIsFalseAndWhatWaitedIsStillStor
   ASSERT_TRUE(store->set("record", "waited"));
   other.release();
   // A refusal that is no lock: the store fails for this key alone.
-  other.run("CREATE TRIGGER refuse BEFORE INSERT ON preferences WHEN NEW.key = 'refused' "
-            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  other.run(
+      "CREATE TRIGGER refuse BEFORE INSERT ON preferences WHEN NEW.key = 'refused' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
 
   EXPECT_FALSE(store->set("refused", "new"));
   EXPECT_FALSE(store->waiting());

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/trace/trace.h"
 #include "engine/storage/preference_store.h"
+#include "engine/trace/trace.h"
 
 namespace vimbrel {
 // Failures show the record as its stored JSON.

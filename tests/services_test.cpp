@@ -253,12 +253,15 @@ TEST_P(Purchase, ARestoreAndAPurchaseAskedTogetherEachGetTheirOwnAnswer) {
   // comes while the first one's is still due, in either order.
   for (bool restoreFirst : {true, false}) {
     SCOPED_TRACE(restoreFirst ? "Restore, then a lives row" : "a lives row, then Restore");
-    auto counter = counterText(vimbrel::CounterKind::Lives, std::to_string(game().saveTable.lives.number));
+    auto counter =
+        counterText(vimbrel::CounterKind::Lives, std::to_string(game().saveTable.lives.number));
     auto restoreLabel = text("Restore Purchases");
     auto livesLabel = text("5 Lives for 0.99");
     const int livesBefore = game().saveTable.lives.number;
     const std::size_t noticesBefore = alerts("Notice").size();
-    auto askRestore = [&] { game().ultimateInteractions.addPurchase("restore", counter, restoreLabel); };
+    auto askRestore = [&] {
+      game().ultimateInteractions.addPurchase("restore", counter, restoreLabel);
+    };
     auto askLives = [&] { game().ultimateInteractions.addPurchase(kLives5, counter, livesLabel); };
     auto answerRestore = [&] { answer("purchase", {"nothing"}); };
     auto answerLives = [&] {

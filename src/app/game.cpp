@@ -53,7 +53,8 @@ void Game::watchWaitingSaves() {
   if (toldSavesWait_ || now - *savesWaitingSinceMs_ < kTellWaitingSaveAfterMs) return;
   toldSavesWait_ = true;
   engine.alerts().show("Your progress is not saved yet",
-                       "Another program is using the game's data. Your progress is kept and saved as soon as the data is free.",
+                       "Another program is using the game's data. Your progress is kept and saved "
+                       "as soon as the data is free.",
                        {"OK"});
 }
 

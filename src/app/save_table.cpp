@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "engine/runtime/stop_signal.h"
-#include "engine/trace/trace.h"
 #include "engine/storage/json_text.h"
 #include "engine/storage/preference_store.h"
+#include "engine/trace/trace.h"
 
 namespace vimbrel {
 namespace {
@@ -241,7 +241,8 @@ SaveTable setAside(engine::PreferenceStore& store, engine::Trace& trace,
 
 // Reads a stored record's text: a usable record as it is, anything else kept
 // aside and replaced (see loadSaveTable).
-SaveTable useStoredText(engine::PreferenceStore& store, engine::Trace& trace, const std::string& text) {
+SaveTable useStoredText(engine::PreferenceStore& store, engine::Trace& trace,
+                        const std::string& text) {
   std::string problem;
   bool usedDefaults = false;
   SaveTable table = readSaveTable(text, &problem, &usedDefaults);

@@ -211,7 +211,8 @@ void PurchaseRequest::removeAds() {
 // What a store event names, for routing only: the request itself reads the
 // event again, and says what it cannot use.
 std::pair<std::string, std::string> stateAndProduct(const nlohmann::json& event) {
-  if (!event.is_object() || !event.contains("transaction") || !event["transaction"].is_object()) return {};
+  if (!event.is_object() || !event.contains("transaction") || !event["transaction"].is_object())
+    return {};
   const nlohmann::json& t = event["transaction"];
   auto text = [&t](const char* key) {
     return t.contains(key) && t[key].is_string() ? t[key].get<std::string>() : std::string();

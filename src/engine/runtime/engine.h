@@ -1,7 +1,8 @@
 // The engine: owns every subsystem of a run and advances it frame by frame.
 // Within a frame, in this order: the outside services' answers, a retry of
-// what waits for the store, input (and script events), timers, audio completions, transitions, per-frame
-// listeners, the physics step, a requested scene change, drawing.
+// what waits for the store, input (and script events), timers, audio
+// completions, transitions, per-frame listeners, the physics step, a
+// requested scene change, drawing.
 // Depends on: every engine module; SDL only in the .cpp.
 #pragma once
 

@@ -176,8 +176,9 @@ struct PreferenceStore::Impl {
   Written writeWaiting(int busyMs) {
     if (waiting.empty()) return {};
     sqlite3_busy_timeout(db, busyMs);
-    const std::string what = waiting.size() == 1 ? "cannot store key \"" + waiting.begin()->first + "\""
-                                                 : "cannot store " + changesText(waiting.size());
+    const std::string what = waiting.size() == 1
+                                 ? "cannot store key \"" + waiting.begin()->first + "\""
+                                 : "cannot store " + changesText(waiting.size());
     auto failed = [&](int rc) {
       // Read the message before the rollback replaces it.
       Written out{kindOf(rc), failure(what)};
@@ -208,7 +209,8 @@ struct PreferenceStore::Impl {
       trace->write("store", std::move(event));
     }
     waiting.clear();
-    if (saidBusy) trace->info("the preference store " + quoted(file) + " is free again; what waited is stored");
+    if (saidBusy)
+      trace->info("the preference store " + quoted(file) + " is free again; what waited is stored");
     saidBusy = false;
     lastRetryFailure.clear();
     if (unsavedFileKept) {
@@ -259,8 +261,9 @@ struct PreferenceStore::Impl {
 
   static bool isChanges(const nlohmann::json& kept) {
     if (!kept.is_object()) return false;
-    return std::all_of(kept.begin(), kept.end(),
-                       [](const nlohmann::json& value) { return value.is_string() || value.is_null(); });
+    return std::all_of(kept.begin(), kept.end(), [](const nlohmann::json& value) {
+      return value.is_string() || value.is_null();
+    });
   }
 
   // At open: the changes a run before could not write. A file that cannot be
@@ -286,7 +289,8 @@ struct PreferenceStore::Impl {
       aside += ".damaged";
       std::filesystem::rename(unsaved, aside, ec);
       trace->error("the file of unsaved changes " + quoted(unsaved) + " " + problem + "; " +
-                   (ec ? "it is left where it is and not used" : "it is kept as " + aside.filename().string()));
+                   (ec ? "it is left where it is and not used"
+                       : "it is kept as " + aside.filename().string()));
       return;
     }
     for (const auto& [key, value] : kept->items()) {
@@ -294,7 +298,8 @@ struct PreferenceStore::Impl {
       waiting.try_emplace(key, value.is_null() ? Change() : Change(value.get<std::string>()));
     }
     unsavedFileKept = true;
-    trace->info("storing " + changesText(kept->size()) + " that the last run kept in " + quoted(unsaved));
+    trace->info("storing " + changesText(kept->size()) + " that the last run kept in " +
+                quoted(unsaved));
     const Written written = writeWaiting(kBusyTimeoutMs);
     if (written.problem != StoreProblem::None) {
       trace->error(written.message + "; the changes kept from the last run wait");
@@ -308,7 +313,8 @@ struct PreferenceStore::Impl {
     const Written last = writeWaiting(kBusyTimeoutMs);
     if (last.problem == StoreProblem::None) return;
     nlohmann::json kept = nlohmann::json::object();
-    for (const auto& [key, change] : waiting) kept[key] = change ? nlohmann::json(*change) : nlohmann::json();
+    for (const auto& [key, change] : waiting)
+      kept[key] = change ? nlohmann::json(*change) : nlohmann::json();
     // The values are the JSON texts of the game's tables, valid UTF-8 already;
     // replacing invalid bytes never alters them, it only rules out a throw.
     const std::string text = kept.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -453,7 +459,8 @@ std::vector<std::string> PreferenceStore::keys() const {
   {
     const StatementReset reset(s.listKeys);
     int rc = sqlite3_step(s.listKeys);
-    for (; rc == SQLITE_ROW; rc = sqlite3_step(s.listKeys)) out.push_back(columnText(s.listKeys, 0));
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(s.listKeys))
+      out.push_back(columnText(s.listKeys, 0));
     if (rc != SQLITE_DONE) s.trace->error(s.failure("cannot list the keys"));
   }
   // What waits counts as done: a waiting value is a key, a waiting removal is none.
