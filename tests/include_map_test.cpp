@@ -87,7 +87,7 @@ TEST(IncludeMapTest, TheGraphCountsLinesAndMarksAnUpwardInclude) {
       include_map::dotGraph({inc("play/a.cpp", "app/game.h"), inc("play/b.cpp", "app/game.h"),
                              inc("app/game.h", "play/a.h"), inc("play/a.cpp", "play/a.h")});
   EXPECT_NE(dot.find("\"play\" -> \"app\" [label=\"2\"];"), std::string::npos) << dot;
-  EXPECT_NE(dot.find("\"app\" -> \"play\" [label=\"1\", color=red, penwidth=2];"),
+  EXPECT_NE(dot.find("\"app\" -> \"play\" [label=\"1\", color=red, fontcolor=red, penwidth=2];"),
             std::string::npos)
       << dot;
   EXPECT_EQ(dot.find("\"play\" -> \"play\""), std::string::npos) << dot;

@@ -171,7 +171,7 @@ std::string dotGraph(const std::vector<Include>& includes) {
   std::ostringstream dot;
   dot << "// Made by vimbrel-include-map from the #include lines of src/.\n"
          "digraph house {\n"
-         "  rankdir=BT;\n"
+         "  rankdir=TB; compound=true; newrank=true; nodesep=0.3;\n"
          "  node [shape=box, style=\"rounded,filled\", fontname=\"Helvetica\"];\n"
          "  edge [color=\"#555555\", fontname=\"Helvetica\", fontsize=9, arrowsize=0.6];\n";
   static const std::map<int, std::pair<const char*, const char*>> layers{
@@ -191,11 +191,37 @@ std::string dotGraph(const std::vector<Include>& includes) {
     }
     dot << "  }\n";
   }
+  // The game's includes of the engine are drawn as one arrow a folder, into
+  // the engine's box: which engine folder each one names is the engine's
+  // business, and forty arrows would hide the layers.
+  // They enter at an engine folder no other engine folder includes, so the
+  // whole engine is drawn below the game.
+  std::set<std::string> includedInEngine;
   for (const auto& [from, out] : edges) {
     for (const auto& [to, count] : out) {
+      if (layerOf(from) == 0) includedInEngine.insert(to);
+    }
+  }
+  std::string engineEntry;
+  for (const std::string& folder : byLayer[0]) {
+    if (engineEntry.empty() || !includedInEngine.contains(folder)) engineEntry = folder;
+    if (!includedInEngine.contains(folder)) break;
+  }
+  for (const auto& [from, out] : edges) {
+    int intoEngine = 0;
+    for (const auto& [to, count] : out) {
+      const bool up = layerOf(to) > layerOf(from);
+      if (layerOf(from) > 0 && layerOf(to) == 0 && !up) {
+        intoEngine += count;
+        continue;
+      }
       dot << "  \"" << from << "\" -> \"" << to << "\" [label=\"" << count << "\"";
-      if (layerOf(to) > layerOf(from)) dot << ", color=red, penwidth=2";
+      if (up) dot << ", color=red, fontcolor=red, penwidth=2";
       dot << "];\n";
+    }
+    if (intoEngine > 0) {
+      dot << "  \"" << from << "\" -> \"" << engineEntry << "\" [lhead=cluster_0, label=\""
+          << intoEngine << "\"];\n";
     }
   }
   dot << "}\n";
