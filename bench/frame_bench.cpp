@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "engine/display/display.h"
 #include "engine/display/painter.h"
 #include "engine/runtime/engine.h"
 

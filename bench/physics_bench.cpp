@@ -16,8 +16,8 @@
 
 #include "engine/display/display.h"
 #include "engine/physics/physics.h"
-#include "engine/trace/trace.h"
 #include "engine/storage/folders.h"
+#include "engine/trace/trace.h"
 
 namespace {
 

@@ -9,10 +9,11 @@
 #include <string>
 
 #include "app/game.h"
+#include "engine/display/display.h"
 #include "engine/runtime/engine.h"
-#include "top/scenes.h"
 #include "play/level_catalogue.h"
 #include "play/level_design.h"
+#include "top/scenes.h"
 
 namespace {
 

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "engine/alert/text_wrap.h"
+#include "engine/display/display.h"
+#include "engine/input/input.h"
 #include "engine/runtime/engine.h"
 #include "support.h"
 

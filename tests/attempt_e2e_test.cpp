@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/trace/trace.h"
 #include "engine/storage/preference_store.h"
+#include "engine/trace/trace.h"
 #include "play/level_catalogue.h"
 #include "support.h"
 

@@ -15,9 +15,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/audio.h"
-#include "engine/trace/trace.h"
 #include "engine/storage/folders.h"
 #include "engine/time/clock.h"
+#include "engine/trace/trace.h"
 
 namespace testing_support {
 

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/trace/trace.h"
 #include "engine/storage/folders.h"
 #include "engine/time/clock.h"
+#include "engine/trace/trace.h"
 
 namespace {
 

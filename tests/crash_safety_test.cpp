@@ -19,6 +19,7 @@
 
 #include "app/save_table.h"
 #include "engine/storage/files.h"
+#include "engine/storage/preference_store.h"
 #include "support.h"
 
 using testing_support::readFile;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/save_table.h"
-#include "engine/trace/trace.h"
 #include "engine/storage/preference_store.h"
+#include "engine/trace/trace.h"
 #include "support.h"
 
 using testing_support::ofType;

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/trace/trace.h"
 #include "engine/storage/folders.h"
+#include "engine/trace/trace.h"
 
 namespace {
 

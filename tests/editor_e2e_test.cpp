@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/trace/trace.h"
 #include "engine/storage/preference_store.h"
+#include "engine/trace/trace.h"
 #include "play/level_design.h"
 #include "support.h"
 

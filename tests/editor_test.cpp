@@ -6,6 +6,9 @@
 #include <functional>
 
 #include "editor/add_debug_menu.h"
+#include "engine/display/display.h"
+#include "engine/input/input.h"
+#include "engine/storage/preference_store.h"
 #include "play/level_attempt.h"
 #include "play/level_design.h"
 #include "play/piece.h"

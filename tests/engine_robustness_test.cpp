@@ -15,8 +15,12 @@
 #include <thread>
 
 #include "app/save_table.h"
+#include "engine/alert/alert.h"
+#include "engine/display/display.h"
+#include "engine/input/input.h"
 #include "engine/runtime/stop_signal.h"
 #include "engine/storage/files.h"
+#include "engine/storage/preference_store.h"
 #include "support.h"
 
 using testing_support::HeadlessGame;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/game.h"
+#include "engine/input/input.h"
 #include "level_play.h"
 #include "play/hints.h"
 #include "play/level_attempt.h"

@@ -12,10 +12,10 @@
 #include "engine/display/display.h"
 #include "engine/input/input.h"
 #include "engine/input/keys.h"
-#include "engine/trace/trace.h"
 #include "engine/storage/folders.h"
 #include "engine/time/clock.h"
 #include "engine/time/scopes.h"
+#include "engine/trace/trace.h"
 
 namespace {
 

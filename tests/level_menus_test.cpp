@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/alert/alert.h"
+#include "engine/audio/audio.h"
 #include "level_play.h"
 #include "play/add_menu.h"
 #include "play/level_attempt.h"

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/input/input.h"
 #include "play/level_catalogue.h"
 #include "play/level_design.h"
 #include "play/piece.h"

@@ -2,6 +2,7 @@
 // progress record, the catalogue's exceptions, and a damaged design.
 #include <gtest/gtest.h>
 
+#include "engine/storage/preference_store.h"
 #include "play/level_design.h"
 #include "play/level_scene.h"
 #include "support.h"

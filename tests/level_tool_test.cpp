@@ -10,10 +10,10 @@
 #include <cmath>
 #include <csignal>
 
-#include "top/forecast_judge.h"
-#include "top/forecast_runner.h"
 #include "pool.h"
 #include "support.h"
+#include "top/forecast_judge.h"
+#include "top/forecast_runner.h"
 
 using testing_support::readFile;
 using testing_support::runGame;

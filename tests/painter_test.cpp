@@ -22,8 +22,8 @@
 
 #include "engine/display/display.h"
 #include "engine/display/screenshot.h"
-#include "engine/trace/trace.h"
 #include "engine/storage/folders.h"
+#include "engine/trace/trace.h"
 
 namespace {
 

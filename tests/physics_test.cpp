@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "engine/display/display.h"
-#include "engine/trace/trace.h"
 #include "engine/storage/folders.h"
 #include "engine/time/scopes.h"
 #include "engine/time/transitions.h"
+#include "engine/trace/trace.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/input.h"
 #include "play/add_object.h"
 #include "play/level_attempt.h"
 #include "play/level_catalogue.h"

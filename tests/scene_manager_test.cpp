@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/display/display.h"
+#include "engine/input/input.h"
 #include "engine/runtime/engine.h"
 #include "support.h"
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/save_table.h"
+#include "engine/audio/audio.h"
+#include "engine/input/input.h"
 #include "play/add_menu.h"
 #include "screens/side_menu.h"
 #include "support.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/input.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/options.h"
 #include "engine/runtime/script.h"

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/alert/alert.h"
+#include "engine/display/display.h"
+#include "engine/input/input.h"
+#include "engine/services/services.h"
 #include "level_play.h"
 #include "play/add_menu.h"
 #include "play/level_catalogue.h"

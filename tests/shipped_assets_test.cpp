@@ -3,8 +3,8 @@
 
 #include "engine/audio/audio.h"
 #include "engine/display/display.h"
-#include "engine/trace/trace.h"
 #include "engine/time/clock.h"
+#include "engine/trace/trace.h"
 
 namespace {
 

@@ -13,6 +13,8 @@
 #include <random>
 #include <unistd.h>
 
+#include "engine/alert/alert.h"
+#include "engine/input/input.h"
 #include "play/level_catalogue.h"
 #include "play/level_design.h"
 #include "support.h"

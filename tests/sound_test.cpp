@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "engine/audio/audio.h"
-#include "engine/trace/trace.h"
 #include "engine/storage/folders.h"
 #include "engine/time/clock.h"
+#include "engine/trace/trace.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/save_table.h"
-#include "engine/trace/trace.h"
 #include "engine/storage/preference_store.h"
+#include "engine/trace/trace.h"
 #include "support.h"
 
 using testing_support::ofType;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/save_table.h"
-#include "engine/trace/trace.h"
 #include "engine/storage/preference_store.h"
+#include "engine/trace/trace.h"
 #include "level_play.h"
 #include "play/level_catalogue.h"
 #include "support.h"

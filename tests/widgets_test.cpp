@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/display/display.h"
+#include "engine/input/input.h"
 #include "engine/runtime/engine.h"
 #include "engine/widgets/scroll_view.h"
 #include "engine/widgets/slider.h"

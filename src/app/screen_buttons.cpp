@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/game.h"
+#include "engine/input/input.h"
 #include "engine/runtime/engine.h"
 
 namespace vimbrel {

@@ -1,6 +1,7 @@
 // The build pass: a design record turned into pieces, kind by kind.
 #include "app/game.h"
 #include "editor/add_debug_menu.h"
+#include "engine/input/input.h"
 #include "engine/runtime/engine.h"
 #include "play/add_object.h"
 #include "play/level_design.h"

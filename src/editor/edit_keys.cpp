@@ -6,6 +6,7 @@
 
 #include "app/game.h"
 #include "editor/add_debug_menu.h"
+#include "engine/display/display.h"
 #include "engine/input/keys.h"
 #include "engine/runtime/engine.h"
 #include "play/level_catalogue.h"

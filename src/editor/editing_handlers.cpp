@@ -10,6 +10,8 @@
 #include "app/game.h"
 #include "editor/add_debug_menu.h"
 #include "editor/editor_kinds.h"
+#include "engine/display/display.h"
+#include "engine/input/input.h"
 #include "engine/runtime/engine.h"
 #include "play/level_design.h"
 #include "play/piece.h"

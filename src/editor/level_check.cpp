@@ -10,6 +10,7 @@
 #include "app/game.h"
 #include "editor/add_debug_menu.h"
 #include "editor/level_check.h"
+#include "engine/display/display.h"
 #include "engine/runtime/child_process.h"
 #include "engine/runtime/engine.h"
 #include "engine/storage/files.h"

@@ -11,6 +11,7 @@
 #include "app/game.h"
 #include "editor/add_debug_menu.h"
 #include "editor/editor_kinds.h"
+#include "engine/display/display.h"
 #include "engine/runtime/engine.h"
 #include "engine/widgets/slider.h"
 #include "play/add_object.h"

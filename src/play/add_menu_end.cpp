@@ -1,6 +1,7 @@
 // The end-of-level menu.
 #include "app/game.h"
 #include "app/screen_buttons.h"
+#include "engine/alert/alert.h"
 #include "engine/runtime/engine.h"
 #include "play/add_menu.h"
 #include "play/level_catalogue.h"

@@ -3,11 +3,12 @@
 #include <memory>
 
 #include "app/game.h"
+#include "engine/display/display.h"
 #include "engine/runtime/engine.h"
 #include "play/add_object.h"
 #include "play/level_builder.h"
-#include "play/piston_power.h"
 #include "play/piece.h"
+#include "play/piston_power.h"
 
 namespace vimbrel {
 namespace {

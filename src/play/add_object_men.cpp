@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/game.h"
+#include "engine/display/display.h"
 #include "engine/runtime/engine.h"
 #include "play/add_menu.h"
 #include "play/add_object.h"

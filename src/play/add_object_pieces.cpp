@@ -2,6 +2,8 @@
 #include <cmath>
 
 #include "app/game.h"
+#include "engine/display/display.h"
+#include "engine/input/input.h"
 #include "engine/runtime/engine.h"
 #include "play/add_object.h"
 #include "play/level_builder.h"

@@ -1,6 +1,7 @@
 #include "play/guidance.h"
 
 #include "app/game.h"
+#include "engine/display/display.h"
 #include "engine/runtime/engine.h"
 #include "play/piece.h"
 

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "app/game.h"
+#include "engine/display/display.h"
+#include "engine/input/input.h"
 #include "engine/runtime/engine.h"
 #include "play/add_menu.h"
 #include "play/piece.h"

@@ -8,6 +8,7 @@
 #include "engine/runtime/engine.h"
 #include "engine/storage/files.h"
 #include "engine/storage/json_text.h"
+#include "engine/storage/preference_store.h"
 
 namespace vimbrel {
 

@@ -7,6 +7,7 @@
 
 #include "app/game.h"
 #include "app/screen_buttons.h"
+#include "engine/input/input.h"
 #include "engine/runtime/engine.h"
 #include "play/add_menu.h"
 #include "services/ultimate_interactions.h"

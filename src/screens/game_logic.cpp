@@ -5,9 +5,9 @@
 #include <string>
 
 #include "app/game.h"
+#include "app/screen_buttons.h"
 #include "engine/runtime/engine.h"
 #include "play/level_catalogue.h"
-#include "app/screen_buttons.h"
 
 namespace vimbrel {
 namespace {

@@ -3,6 +3,7 @@
 #include "app/game.h"
 #include "app/screen_parts.h"
 #include "engine/runtime/engine.h"
+#include "engine/services/services.h"
 #include "engine/storage/files.h"
 #include "play/level_design.h"
 #include "services/ad_settings.h"

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/game.h"
-#include "app/screen_parts.h"
 #include "app/screen_buttons.h"
+#include "app/screen_parts.h"
 #include "engine/runtime/engine.h"
 
 namespace vimbrel {

@@ -4,8 +4,8 @@
 #include "app/screen_parts.h"
 #include "engine/runtime/engine.h"
 #include "play/add_menu.h"
-#include "screens/side_menu.h"
 #include "play/purchase_rows.h"
+#include "screens/side_menu.h"
 #include "services/ultimate_interactions.h"
 
 namespace vimbrel {

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "app/game.h"
+#include "app/screen_buttons.h"
 #include "app/screen_parts.h"
 #include "engine/runtime/engine.h"
 #include "engine/widgets/scroll_view.h"
-#include "app/screen_buttons.h"
 #include "screens/side_menu.h"
 
 namespace vimbrel {

@@ -5,8 +5,9 @@
 #include <string>
 
 #include "app/game.h"
-#include "app/screen_parts.h"
 #include "app/screen_buttons.h"
+#include "app/screen_parts.h"
+#include "engine/input/input.h"
 #include "engine/runtime/engine.h"
 #include "play/add_menu.h"
 #include "services/ultimate_interactions.h"

@@ -1,7 +1,9 @@
 // `addAds`: Vungle's rewarded video, Chartboost's preloads and RevMob's
 // full-screen advertisements.
 #include "app/game.h"
+#include "engine/alert/alert.h"
 #include "engine/runtime/engine.h"
+#include "engine/services/services.h"
 #include "services/ad_settings.h"
 #include "services/ultimate_interactions.h"
 

@@ -8,7 +8,9 @@
 #include <optional>
 
 #include "app/game.h"
+#include "engine/alert/alert.h"
 #include "engine/runtime/engine.h"
+#include "engine/services/services.h"
 #include "services/catalogue.h"
 #include "services/ultimate_interactions.h"
 

@@ -5,6 +5,7 @@
 
 #include "app/game.h"
 #include "engine/runtime/engine.h"
+#include "engine/services/services.h"
 #include "services/ultimate_interactions.h"
 
 namespace vimbrel {

@@ -1,6 +1,7 @@
 // `addSocial`: a level shared on Facebook's feed after a login.
 #include "app/game.h"
 #include "engine/runtime/engine.h"
+#include "engine/services/services.h"
 #include "services/ultimate_interactions.h"
 
 namespace vimbrel {

@@ -5,17 +5,18 @@
 #include <random>
 
 #include "app/game.h"
-#include "engine/runtime/engine.h"
-#include "play/add_object.h"
-#include "play/level_attempt.h"
-#include "top/scenes.h"
 #include "app/save_table.h"
 #include "engine/display/state_hash.h"
+#include "engine/input/input.h"
+#include "engine/runtime/engine.h"
 #include "engine/runtime/stop_signal.h"
 #include "engine/storage/files.h"
+#include "play/add_object.h"
+#include "play/level_attempt.h"
 #include "play/level_catalogue.h"
 #include "play/level_design.h"
 #include "play/piece.h"
+#include "top/scenes.h"
 
 namespace vimbrel {
 namespace {

@@ -11,10 +11,10 @@
 
 #include "designs.h"
 #include "engine/runtime/stop_signal.h"
-#include "engine/trace/trace.h"
 #include "engine/storage/files.h"
 #include "engine/storage/folders.h"
 #include "engine/storage/preference_store.h"
+#include "engine/trace/trace.h"
 #include "measure.h"
 #include "play/level_catalogue.h"
 #include "play/level_design.h"

@@ -7,9 +7,9 @@
 #include <map>
 #include <set>
 
-#include "top/forecast_judge.h"
 #include "play/level_catalogue.h"
 #include "play/level_design.h"
+#include "top/forecast_judge.h"
 
 namespace vimbrel::levels {
 namespace {

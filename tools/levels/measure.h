@@ -14,8 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "designs.h"
-#include "top/forecast_runner.h"
 #include "pool.h"
+#include "top/forecast_runner.h"
 
 namespace vimbrel::levels {
 

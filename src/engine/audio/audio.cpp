@@ -38,10 +38,10 @@ extern "C" void vimbrel_keep_audio_helpers();
 #include <unordered_set>
 #include <vector>
 
-#include "engine/trace/trace.h"
-#include "engine/trace/guard.h"
 #include "engine/storage/folders.h"
 #include "engine/time/clock.h"
+#include "engine/trace/guard.h"
+#include "engine/trace/trace.h"
 
 namespace engine {
 

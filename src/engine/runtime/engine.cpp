@@ -10,11 +10,17 @@
 #include <cmath>
 #include <system_error>
 
+#include "engine/alert/alert.h"
+#include "engine/audio/audio.h"
+#include "engine/display/display.h"
 #include "engine/display/screenshot.h"
-#include "engine/trace/guard.h"
+#include "engine/input/input.h"
 #include "engine/runtime/stop_signal.h"
 #include "engine/runtime/window.h"
+#include "engine/services/services.h"
 #include "engine/storage/files.h"
+#include "engine/storage/preference_store.h"
+#include "engine/trace/guard.h"
 
 namespace engine {
 namespace {

@@ -3,37 +3,39 @@
 // what waits for the store, input (and script events), timers, audio
 // completions, transitions, per-frame listeners, the physics step, a
 // requested scene change, drawing.
-// Depends on: every engine module; SDL only in the .cpp.
+// Depends on: the engine modules it holds by value; those it holds by pointer
+// (the display, input, alerts, services, audio, the store) are named only,
+// so a file that uses one includes its header. SDL only in the .cpp.
 #pragma once
 
 #include <filesystem>
 #include <memory>
 #include <string>
 
-#include "engine/alert/alert.h"
-#include "engine/audio/audio.h"
 #include "engine/device/device.h"
-#include "engine/display/display.h"
-#include "engine/input/input.h"
 #include "engine/input/keys.h"
 #include "engine/physics/physics.h"
 #include "engine/runtime/options.h"
-#include "engine/runtime/script.h"
-#include "engine/trace/trace.h"
 #include "engine/runtime/scene_manager.h"
+#include "engine/runtime/script.h"
 #include "engine/services/analytics.h"
 #include "engine/services/config.h"
-#include "engine/services/services.h"
 #include "engine/storage/folders.h"
-#include "engine/storage/preference_store.h"
 #include "engine/time/clock.h"
 #include "engine/time/frame_listeners.h"
 #include "engine/time/scopes.h"
 #include "engine/time/timers.h"
 #include "engine/time/transitions.h"
+#include "engine/trace/trace.h"
 
 namespace engine {
 
+class Alerts;
+class Audio;
+class Display;
+class Input;
+class PreferenceStore;
+class Services;
 class Window;
 
 class Engine final {

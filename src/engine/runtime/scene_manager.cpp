@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "engine/display/display.h"
+#include "engine/input/input.h"
 #include "engine/runtime/engine.h"
 #include "engine/trace/guard.h"
 

@@ -9,10 +9,10 @@
 #include "engine/display/display.h"
 #include "engine/display/frame_signature.h"
 #include "engine/display/painter.h"
-#include "engine/trace/trace.h"
 #include "engine/input/input.h"
 #include "engine/input/keys.h"
 #include "engine/physics/physics.h"
+#include "engine/trace/trace.h"
 
 namespace engine {
 namespace {

@@ -1,7 +1,7 @@
 #include "engine/services/config.h"
 
-#include "engine/trace/trace.h"
 #include "engine/storage/files.h"
+#include "engine/trace/trace.h"
 
 namespace engine {
 

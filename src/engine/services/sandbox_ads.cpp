@@ -6,9 +6,9 @@
 // full-screen advertisement at most once.
 #include "engine/device/device.h"
 #include "engine/display/display.h"
-#include "engine/trace/trace.h"
 #include "engine/services/sandbox.h"
 #include "engine/time/timers.h"
+#include "engine/trace/trace.h"
 
 namespace engine {
 namespace {

@@ -1,7 +1,7 @@
 #include <utility>
 
-#include "engine/trace/trace.h"
 #include "engine/services/sandbox.h"
+#include "engine/trace/trace.h"
 
 namespace engine {
 

@@ -5,8 +5,8 @@
 #include <cctype>
 
 #include "engine/device/device.h"
-#include "engine/trace/trace.h"
 #include "engine/services/sandbox.h"
+#include "engine/trace/trace.h"
 
 namespace engine {
 namespace {

@@ -10,10 +10,10 @@
 #include <filesystem>
 
 #include "engine/device/device.h"
-#include "engine/trace/trace.h"
 #include "engine/services/sandbox.h"
 #include "engine/storage/files.h"
 #include "engine/storage/folders.h"
+#include "engine/trace/trace.h"
 
 namespace engine {
 namespace {

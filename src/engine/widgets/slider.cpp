@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/display/display.h"
+#include "engine/input/input.h"
 #include "engine/runtime/engine.h"
 
 namespace engine {
