@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -411,38 +412,56 @@ struct SurfaceFree {
   void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
 };
 
-TEST_F(AlertTest, AlertIsDrawnOverTheTintedSceneAsAYellowPanelWithOutlinedButtons) {
-  alerts().show("Sorry", "Your purchase has been cancelled, please try again!", {"OK", "Cancel"},
-                nullptr);
-  const TempDir shots;
-  std::string error;
-  ASSERT_TRUE(engine.saveScreenshot(shots / "alert.png", &error)) << error;
-  std::unique_ptr<SDL_Surface, SurfaceFree> loaded(IMG_Load((shots / "alert.png").c_str()));
-  ASSERT_TRUE(loaded) << IMG_GetError();
-  std::unique_ptr<SDL_Surface, SurfaceFree> picture(
-      SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
-  ASSERT_TRUE(picture);
-
+TEST_F(AlertTest, AlertIsDrawnOverTheTintedSceneInTheThemesColoursWithOutlinedButtons) {
   // From the left edge of the screen to the middle of the first button, along
-  // its row: the tinted scene, the panel's black outline, its yellow, the
-  // button's black outline, its yellow.
-  const float scale = engine.display().scale();
-  const Point ok = button(1);
-  const int row = static_cast<int>(ok.y * scale);
-  std::string runs;
-  for (int x = 0; x < static_cast<int>(ok.x * scale); ++x) {
-    const auto* p = static_cast<const Uint8*>(picture->pixels) + row * picture->pitch + 4 * x;
-    const int r = p[0], g = p[1], b = p[2];
-    char kind = '?';
-    if (r < 40 && g < 40 && b < 40)
-      kind = 'K';
-    else if (r > 245 && g > 235 && b < 20)
-      kind = 'Y';
-    else if (r > 80 && r < 125 && g > 75 && g < 120 && b < 20)
-      kind = 'T';  // the scene's yellow at 40 %
-    if (runs.empty() || runs.back() != kind) runs += kind;
+  // its row: the tinted scene, the panel's outline in the ink, its panel
+  // colour, the button's outline, its panel colour. The neutral theme's panel
+  // is white; a game's theme gives its own.
+  struct Case {
+    const char* name;
+    std::optional<engine::Theme> theme;
+    std::string runs;
+  };
+  const std::vector<Case> cases{
+      {"neutral", std::nullopt, "TKWKW"},
+      {"yellow", engine::Theme{.title = "Test", .font = "Arial-BoldMT", .ink = {0, 0, 0, 1}, .panel = {1, 0.95f, 0, 1}},
+       "TKYKY"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.theme) engine.display().setTheme(*c.theme);
+    alerts().show("Sorry", "Your purchase has been cancelled, please try again!", {"OK", "Cancel"},
+                  nullptr);
+    const TempDir shots;
+    std::string error;
+    ASSERT_TRUE(engine.saveScreenshot(shots / "alert.png", &error)) << error;
+    std::unique_ptr<SDL_Surface, SurfaceFree> loaded(IMG_Load((shots / "alert.png").c_str()));
+    ASSERT_TRUE(loaded) << IMG_GetError();
+    std::unique_ptr<SDL_Surface, SurfaceFree> picture(
+        SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
+    ASSERT_TRUE(picture);
+
+    const float scale = engine.display().scale();
+    const Point ok = button(1);
+    const int row = static_cast<int>(ok.y * scale);
+    std::string runs;
+    for (int x = 0; x < static_cast<int>(ok.x * scale); ++x) {
+      const auto* p = static_cast<const Uint8*>(picture->pixels) + row * picture->pitch + 4 * x;
+      const int r = p[0], g = p[1], b = p[2];
+      char kind = '?';
+      if (r < 40 && g < 40 && b < 40)
+        kind = 'K';
+      else if (r > 245 && g > 245 && b > 245)
+        kind = 'W';
+      else if (r > 245 && g > 235 && b < 20)
+        kind = 'Y';
+      else if (r > 80 && r < 125 && g > 75 && g < 120 && b < 20)
+        kind = 'T';  // the scene's yellow at 40 %
+      if (runs.empty() || runs.back() != kind) runs += kind;
+    }
+    EXPECT_EQ(runs.substr(0, 5), c.runs) << runs;
+    alerts().pressTop(2);
   }
-  EXPECT_EQ(runs.substr(0, 5), "TKYKY") << runs;
 }
 
 }  // namespace

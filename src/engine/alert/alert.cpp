@@ -12,11 +12,8 @@
 namespace engine {
 namespace {
 
-// The game's look: black on the panels' yellow, rounded buttons with a black
-// outline, Liberation Sans Bold (the font table's stand-in for this name).
-constexpr const char* kFont = "Arial-BoldMT";
-constexpr Color kInk{0, 0, 0, 1};
-constexpr Color kPanelYellow{1, 0.95f, 0, 1};
+// The theme's ink on its panel colour, rounded buttons outlined in the ink,
+// over a dimmed screen.
 constexpr Color kTint{0, 0, 0, 0.6f};
 
 constexpr float kPanelWidth = 300;
@@ -40,7 +37,7 @@ constexpr int kMaxTitleLines = 3;
 constexpr std::uint32_t kFinger = 1;
 
 float lineHeight(Display& display, float size) {
-  return display.fonts().measure(kFont, size, "").y;
+  return display.fonts().measure(display.theme().font, size, "").y;
 }
 
 // At most `most` lines; the last one kept ends with "..." when some are left out.
@@ -48,7 +45,7 @@ void capLines(Display& display, std::vector<std::string>& lines, std::size_t mos
               float width) {
   if (lines.size() <= most) return;
   lines.resize(std::max<std::size_t>(most, 1));
-  lines.back() = fitLine(display.fonts(), kFont, size, lines.back() + "...", width);
+  lines.back() = fitLine(display.fonts(), display.theme().font, size, lines.back() + "...", width);
 }
 
 // The display tree draws only straight rectangles, so a rounded one is made
@@ -211,10 +208,12 @@ void Alerts::View::coverScreen() {
 
 void Alerts::View::buildPanel(Group& overlay, const Entry& top) {
   FontLibrary& fonts = display_.fonts();
+  const Theme& theme = display_.theme();
+  const std::string& font = theme.font;
   const float inner = kPanelWidth - 2 * kPadding;
   const AlertContent& content = top.content;
-  std::vector<std::string> title = wrapText(fonts, kFont, kTitleSize, content.title, inner);
-  std::vector<std::string> message = wrapText(fonts, kFont, kMessageSize, content.message, inner);
+  std::vector<std::string> title = wrapText(fonts, font, kTitleSize, content.title, inner);
+  std::vector<std::string> message = wrapText(fonts, font, kMessageSize, content.message, inner);
   capLines(display_, title, kMaxTitleLines, kTitleSize, inner);
 
   // Side by side in equal widths when every label fits its share, else stacked.
@@ -222,7 +221,7 @@ void Alerts::View::buildPanel(Group& overlay, const Entry& top) {
   const float shareWidth = (inner - kButtonGap * (n - 1)) / n;
   const bool sideBySide =
       std::all_of(content.buttons.begin(), content.buttons.end(), [&](const std::string& label) {
-        return fonts.measure(kFont, kLabelSize, label).x + 2 * kLabelPadding <= shareWidth;
+        return fonts.measure(font, kLabelSize, label).x + 2 * kLabelPadding <= shareWidth;
       });
   const float buttonsHeight = sideBySide ? kButtonHeight : n * kButtonHeight + (n - 1) * kButtonGap;
 
@@ -243,14 +242,14 @@ void Alerts::View::buildPanel(Group& overlay, const Entry& top) {
   const Point centre{kContentWidth / 2, kContentHeight / 2};
   Group& panel = display_.newGroup(&overlay);
   panel.setPosition(centre.x, centre.y);
-  addRoundedBox(display_, panel, {0, 0}, kPanelWidth, height, kPanelRadius, kInk);
+  addRoundedBox(display_, panel, {0, 0}, kPanelWidth, height, kPanelRadius, theme.ink);
   addRoundedBox(display_, panel, {0, 0}, kPanelWidth - 2 * kPanelOutline,
-                height - 2 * kPanelOutline, kPanelRadius - kPanelOutline, kPanelYellow);
+                height - 2 * kPanelOutline, kPanelRadius - kPanelOutline, theme.panel);
 
   float y = -height / 2 + kPadding;
   auto addLines = [&](const std::vector<std::string>& lines, float size, float step) {
     for (const auto& line : lines) {
-      display_.newText(panel, line, 0, y + step / 2, kFont, size).setFillColor(kInk);
+      display_.newText(panel, line, 0, y + step / 2, font, size).setFillColor(theme.ink);
       y += step;
     }
   };
@@ -268,14 +267,14 @@ void Alerts::View::buildPanel(Group& overlay, const Entry& top) {
                          : Point{0, y + kButtonHeight / 2 + k * (kButtonHeight + kButtonGap)};
     Group& button = display_.newGroup(&panel);
     button.setPosition(at.x, at.y);
-    addRoundedBox(display_, button, {0, 0}, buttonWidth, kButtonHeight, kButtonRadius, kInk);
+    addRoundedBox(display_, button, {0, 0}, buttonWidth, kButtonHeight, kButtonRadius, theme.ink);
     Group& face = addRoundedBox(display_, button, {0, 0}, buttonWidth - 2 * kButtonOutline,
                                 kButtonHeight - 2 * kButtonOutline, kButtonRadius - kButtonOutline,
-                                kPanelYellow);
+                                theme.panel);
     const std::string label =
-        fitLine(fonts, kFont, kLabelSize, content.buttons[i], buttonWidth - 2 * kLabelPadding);
-    Text& text = display_.newText(button, label, 0, 0, kFont, kLabelSize);
-    text.setFillColor(kInk);
+        fitLine(fonts, font, kLabelSize, content.buttons[i], buttonWidth - 2 * kLabelPadding);
+    Text& text = display_.newText(button, label, 0, 0, font, kLabelSize);
+    text.setFillColor(theme.ink);
     const int index = static_cast<int>(i) + 1;
     button.addTouchListener(
         [this, id = top.id, index](const TouchEvent& e) { return onButton(id, index, e); });
@@ -326,12 +325,13 @@ bool Alerts::View::onButton(AlertId id, int index, const TouchEvent& event) {
 
 void Alerts::View::light(int index) {
   if (index == lit_) return;
+  const Theme& theme = display_.theme();
   auto set = [&](int which, bool lit) {
     if (which < 1 || which > static_cast<int>(buttons_.size())) return;
     const Button& button = buttons_[static_cast<std::size_t>(which - 1)];
     // A pressed button turns dark with a yellow label, the menus' pressed look.
-    if (Group* face = button.face.get()) paint(*face, lit ? kInk : kPanelYellow);
-    if (Text* label = button.label.get()) label->setFillColor(lit ? kPanelYellow : kInk);
+    if (Group* face = button.face.get()) paint(*face, lit ? theme.ink : theme.panel);
+    if (Text* label = button.label.get()) label->setFillColor(lit ? theme.panel : theme.ink);
   };
   set(lit_, false);
   set(index, true);

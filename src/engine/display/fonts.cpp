@@ -10,8 +10,9 @@
 namespace engine {
 namespace {
 
-// The fonts the game names, and the files that stand in for them. Liberation
-// Sans Bold has the metrics of Arial Bold, so layouts come out the same.
+// The fonts by the names a phone knows them, and the files that stand in for
+// them; Liberation Sans Bold has the metrics of Arial Bold, so layouts come
+// out the same. The files' own names serve too (the neutral theme's font).
 struct FontFile {
   const char* name;
   const char* file;
@@ -19,6 +20,8 @@ struct FontFile {
 constexpr std::array kFontTable{
     FontFile{"Arial-BoldMT", "LiberationSans-Bold.ttf"},
     FontFile{"ArialMT", "LiberationSans-Regular.ttf"},
+    FontFile{"LiberationSans-Bold", "LiberationSans-Bold.ttf"},
+    FontFile{"LiberationSans-Regular", "LiberationSans-Regular.ttf"},
 };
 constexpr const char* kFallbackFile = "LiberationSans-Bold.ttf";
 
