@@ -1,7 +1,6 @@
 #include "engine/alert/alert.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "engine/alert/text_wrap.h"
@@ -48,37 +47,11 @@ void capLines(Display& display, std::vector<std::string>& lines, std::size_t mos
   lines.back() = fitLine(display.fonts(), display.theme().font, size, lines.back() + "...", width);
 }
 
-// The display tree draws only straight rectangles, so a rounded one is made
-// of horizontal bands where its corners curve, each as wide as the curve at
-// its middle and about a pixel high at the screen's scale: the edge comes out
-// as a drawn curve would. The bands abut, so a translucent fill would not
-// show seams either.
-Group& addRoundedBox(Display& display, Group& parent, Point centre, float width, float height,
-                     float radius, Color fill) {
-  Group& box = display.newGroup(&parent);
-  box.setPosition(centre.x, centre.y);
-  auto band = [&](float y, float bandHeight, float inset) {
-    Rect& rect = display.newRect(box, 0, y, width - 2 * inset, bandHeight);
-    rect.setFillColor(fill);
-  };
-  const float r = std::clamp(radius, 0.0f, std::min(width, height) / 2);
-  if (height > 2 * r) band(0, height - 2 * r, 0);
-  if (r <= 0) return box;
-  const float pixel = std::clamp(1.0f / display.scale(), 0.25f, 1.0f);
-  const int bands = std::max(1, static_cast<int>(std::ceil(r / pixel)));
-  const float step = r / static_cast<float>(bands);
-  for (int k = 0; k < bands; ++k) {
-    const float fromEdge = (static_cast<float>(k) + 0.5f) * step;
-    const float dy = r - fromEdge;
-    const float inset = r - std::sqrt(std::max(0.0f, r * r - dy * dy));
-    band(-height / 2 + fromEdge, step, inset);
-    band(height / 2 - fromEdge, step, inset);
-  }
+Rect& addRoundedBox(Display& display, Group& parent, float width, float height, float radius, Color fill) {
+  Rect& box = display.newRect(parent, 0, 0, width, height);
+  box.setCornerRadius(radius);
+  box.setFillColor(fill);
   return box;
-}
-
-void paint(Group& box, Color fill) {
-  for (const auto& child : box.children()) child->setFillColor(fill);
 }
 
 }  // namespace
@@ -102,7 +75,7 @@ class Alerts::View {
 
  private:
   struct Button {
-    Handle<Group> face;
+    Handle<Rect> face;
     Handle<Text> label;
     Point centre;
   };
@@ -242,9 +215,11 @@ void Alerts::View::buildPanel(Group& overlay, const Entry& top) {
   const Point centre{kContentWidth / 2, kContentHeight / 2};
   Group& panel = display_.newGroup(&overlay);
   panel.setPosition(centre.x, centre.y);
-  addRoundedBox(display_, panel, {0, 0}, kPanelWidth, height, kPanelRadius, theme.ink);
-  addRoundedBox(display_, panel, {0, 0}, kPanelWidth - 2 * kPanelOutline,
-                height - 2 * kPanelOutline, kPanelRadius - kPanelOutline, theme.panel);
+  // An outline is a box in the ink under a box in the panel colour, so the
+  // whole outline takes touches.
+  addRoundedBox(display_, panel, kPanelWidth, height, kPanelRadius, theme.ink);
+  addRoundedBox(display_, panel, kPanelWidth - 2 * kPanelOutline, height - 2 * kPanelOutline,
+                kPanelRadius - kPanelOutline, theme.panel);
 
   float y = -height / 2 + kPadding;
   auto addLines = [&](const std::vector<std::string>& lines, float size, float step) {
@@ -267,10 +242,10 @@ void Alerts::View::buildPanel(Group& overlay, const Entry& top) {
                          : Point{0, y + kButtonHeight / 2 + k * (kButtonHeight + kButtonGap)};
     Group& button = display_.newGroup(&panel);
     button.setPosition(at.x, at.y);
-    addRoundedBox(display_, button, {0, 0}, buttonWidth, kButtonHeight, kButtonRadius, theme.ink);
-    Group& face = addRoundedBox(display_, button, {0, 0}, buttonWidth - 2 * kButtonOutline,
-                                kButtonHeight - 2 * kButtonOutline, kButtonRadius - kButtonOutline,
-                                theme.panel);
+    addRoundedBox(display_, button, buttonWidth, kButtonHeight, kButtonRadius, theme.ink);
+    Rect& face = addRoundedBox(display_, button, buttonWidth - 2 * kButtonOutline,
+                               kButtonHeight - 2 * kButtonOutline, kButtonRadius - kButtonOutline,
+                               theme.panel);
     const std::string label =
         fitLine(fonts, font, kLabelSize, content.buttons[i], buttonWidth - 2 * kLabelPadding);
     Text& text = display_.newText(button, label, 0, 0, font, kLabelSize);
@@ -278,7 +253,7 @@ void Alerts::View::buildPanel(Group& overlay, const Entry& top) {
     const int index = static_cast<int>(i) + 1;
     button.addTouchListener(
         [this, id = top.id, index](const TouchEvent& e) { return onButton(id, index, e); });
-    buttons_.push_back({face.groupHandle(), text.textHandle(), {centre.x + at.x, centre.y + at.y}});
+    buttons_.push_back({face.rectHandle(), text.textHandle(), {centre.x + at.x, centre.y + at.y}});
   }
 }
 
@@ -330,7 +305,7 @@ void Alerts::View::light(int index) {
     if (which < 1 || which > static_cast<int>(buttons_.size())) return;
     const Button& button = buttons_[static_cast<std::size_t>(which - 1)];
     // A pressed button turns dark with a yellow label, the menus' pressed look.
-    if (Group* face = button.face.get()) paint(*face, lit ? theme.ink : theme.panel);
+    if (Rect* face = button.face.get()) face->setFillColor(lit ? theme.ink : theme.panel);
     if (Text* label = button.label.get()) label->setFillColor(lit ? theme.panel : theme.ink);
   };
   set(lit_, false);

@@ -1,6 +1,7 @@
 #include "engine/display/display_object.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -178,6 +179,23 @@ bool Group::hitTest(Point world) const {
     if ((*it)->isVisible() && (*it)->hitTest(world)) return true;
   }
   return false;
+}
+
+float Rect::drawnCornerRadius() const {
+  return std::clamp(cornerRadius_, 0.0f, std::min(std::abs(width()), std::abs(height())) / 2);
+}
+
+bool Rect::hitTest(Point world) const {
+  if (!DisplayObject::hitTest(world)) return false;
+  const float r = drawnCornerRadius();
+  if (r <= 0) return true;
+  // Inside the box: outside a corner's circle only beyond the box shrunk by
+  // the radius on both axes.
+  const Point p = worldTransform().inverse()->apply(world);
+  const float left = -anchorX() * width(), top = -anchorY() * height();
+  const float dx = std::max({left + r - p.x, p.x - (left + width() - r), 0.0f});
+  const float dy = std::max({top + r - p.y, p.y - (top + height() - r), 0.0f});
+  return dx * dx + dy * dy <= r * r;
 }
 
 void Text::setText(std::string text) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/display/display.h"
 #include "engine/trace/trace.h"
@@ -66,6 +67,37 @@ std::array<Point, 4> corners(const Box& box) {
           Point{box.left, box.bottom}};
 }
 
+// A box with quarter-circle corners of `radius` traced clockwise on the
+// screen from the top edge's left end, `steps` chords to a corner. A radius
+// of 0 gives each corner as the same point over again, so contours of one
+// step count pair up point for point.
+void roundedContour(const Box& box, float radius, int steps, std::vector<Point>& out) {
+  constexpr float kQuarter = 1.57079632679f;
+  const std::array<Point, 4> centres{Point{box.left + radius, box.top + radius},
+                                     Point{box.right - radius, box.top + radius},
+                                     Point{box.right - radius, box.bottom - radius},
+                                     Point{box.left + radius, box.bottom - radius}};
+  out.clear();
+  for (int corner = 0; corner < 4; ++corner) {
+    // Pointing left at the top left corner's start, then a quarter turn on at each corner.
+    const float start = static_cast<float>(corner + 2) * kQuarter;
+    for (int k = 0; k <= steps; ++k) {
+      const float angle = start + kQuarter * static_cast<float>(k) / static_cast<float>(steps);
+      const Point& c = centres[static_cast<std::size_t>(corner)];
+      out.push_back({c.x + radius * std::cos(angle), c.y + radius * std::sin(angle)});
+    }
+  }
+}
+
+// Chords to a quarter circle of this many pixels, so that no chord lies more
+// than a fifth of a pixel inside the curve.
+int cornerSteps(float pixelRadius) {
+  constexpr float kSagitta = 0.2f;
+  if (pixelRadius <= kSagitta) return 1;
+  const float chordAngle = 2 * std::acos(1 - kSagitta / pixelRadius);
+  return std::clamp(static_cast<int>(std::ceil(1.57079632679f / chordAngle)), 1, 64);
+}
+
 TexturePtr textureFrom(SDL_Renderer* renderer, SDL_Surface* surface, SDL_ScaleMode scaleMode) {
   TexturePtr texture(SDL_CreateTextureFromSurface(renderer, surface));
   if (texture) {
@@ -87,6 +119,7 @@ struct Painter::Impl {
   void drawRect(const Rect& rect, const Affine& transform, float alpha);
   void drawText(const Text& text, const Affine& transform, float alpha);
   void drawQuad(SDL_Texture* texture, const Affine& transform, const Box& box, SDL_Color color);
+  void drawRoundedRect(const Rect& rect, const Affine& transform, float alpha);
 
   SDL_Texture* imageTexture(const std::filesystem::path& file);
   SDL_Texture* placeholderTexture();
@@ -111,6 +144,10 @@ struct Painter::Impl {
   std::uint64_t frame = 0;
   // The clip of the innermost clipping group being drawn, in pixels.
   std::optional<SDL_Rect> clip;
+  // Kept between rounded rectangles so that drawing one allocates nothing.
+  std::vector<Point> outerContour, innerContour;
+  std::vector<SDL_Vertex> roundedVertices;
+  std::vector<int> roundedIndices;
 };
 
 Painter::Painter(SDL_Renderer* renderer, Display& display) : impl_(std::make_unique<Impl>(renderer, display)) {}
@@ -211,6 +248,10 @@ void Painter::Impl::drawImage(const Image& image, const Affine& transform, float
 }
 
 void Painter::Impl::drawRect(const Rect& rect, const Affine& transform, float alpha) {
+  if (rect.drawnCornerRadius() > 0) {
+    drawRoundedRect(rect, transform, alpha);
+    return;
+  }
   const Box box = drawnBox(rect);
   const SDL_Color fill = vertexColor(rect.fill(), alpha);
   if (fill.a > 0) drawQuad(nullptr, transform, box, fill);
@@ -242,6 +283,61 @@ void Painter::Impl::drawRect(const Rect& rect, const Affine& transform, float al
   }
   SDL_RenderGeometry(renderer, nullptr, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
                      static_cast<int>(indices.size()));
+}
+
+void Painter::Impl::drawRoundedRect(const Rect& rect, const Affine& transform, float alpha) {
+  const Box box = drawnBox(rect);
+  const float radius = rect.drawnCornerRadius();
+  const float half = rect.strokeWidth() / 2;
+  const SDL_Color fill = vertexColor(rect.fill(), alpha), stroke = vertexColor(rect.strokeColor(), alpha);
+  const bool stroked = half > 0 && stroke.a > 0;
+  // One step count for every contour, chosen by the largest radius on the screen.
+  const float pixelsPerUnit = std::sqrt(std::abs(transform.a * transform.d - transform.b * transform.c));
+  const int steps = cornerSteps((radius + (stroked ? half : 0)) * pixelsPerUnit);
+  auto addPoint = [&](const Point& local, SDL_Color color) {
+    const Point p = transform.apply(local);
+    roundedVertices.push_back(SDL_Vertex{SDL_FPoint{p.x, p.y}, color, SDL_FPoint{0, 0}});
+  };
+  auto flush = [&] {
+    SDL_RenderGeometry(renderer, nullptr, roundedVertices.data(), static_cast<int>(roundedVertices.size()),
+                       roundedIndices.data(), static_cast<int>(roundedIndices.size()));
+    roundedVertices.clear();
+    roundedIndices.clear();
+  };
+  // A fan from the middle over the contour.
+  auto fan = [&](const std::vector<Point>& contour, SDL_Color color) {
+    addPoint({(box.left + box.right) / 2, (box.top + box.bottom) / 2}, color);
+    const int n = static_cast<int>(contour.size());
+    for (const Point& p : contour) addPoint(p, color);
+    for (int i = 0; i < n; ++i) {
+      roundedIndices.insert(roundedIndices.end(), {0, 1 + i, 1 + (i + 1) % n});
+    }
+    flush();
+  };
+
+  if (fill.a > 0) {
+    roundedContour(box, radius, steps, outerContour);
+    fan(outerContour, fill);
+  }
+  if (!stroked) return;
+  const Box outer{box.left - half, box.top - half, box.right + half, box.bottom + half};
+  roundedContour(outer, radius + half, steps, outerContour);
+  if (2 * half >= box.right - box.left || 2 * half >= box.bottom - box.top) {
+    fan(outerContour, stroke);  // the outline leaves no hole
+    return;
+  }
+  // The band between the outer and the inner contour, point for point: the
+  // triangles do not overlap, so a translucent outline is even.
+  const Box inner{box.left + half, box.top + half, box.right - half, box.bottom - half};
+  roundedContour(inner, std::max(0.0f, radius - half), steps, innerContour);
+  const int n = static_cast<int>(outerContour.size());
+  for (const Point& p : outerContour) addPoint(p, stroke);
+  for (const Point& p : innerContour) addPoint(p, stroke);
+  for (int i = 0; i < n; ++i) {
+    const int o0 = i, o1 = (i + 1) % n, i0 = n + i, i1 = n + (i + 1) % n;
+    roundedIndices.insert(roundedIndices.end(), {o0, o1, i1, o0, i1, i0});
+  }
+  flush();
 }
 
 void Painter::Impl::drawText(const Text& text, const Affine& transform, float alpha) {
