@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/alert/text_wrap.h"
+#include "engine/display/fonts.h"
 #include "engine/runtime/engine.h"
 #include "support.h"
 
@@ -362,6 +363,83 @@ TEST(AlertTextWrap, BreaksAtSpacesAndInsideWordsTooLongForALine) {
   }
   EXPECT_EQ(engine::fitLine(measurer, "any", 10, "abcdefgh", 80), "abcdefgh");
   EXPECT_EQ(engine::fitLine(measurer, "any", 10, "abc defgh", 70), "abc...");
+}
+
+// The lines and cuts the game's alert texts have always had in its font
+// (Liberation Sans Bold) at the alert's sizes: titles 24, messages 16, button
+// labels 18, in the panel's 264 units, a share of two or three buttons, and
+// narrower, down to a character a line.
+TEST(AlertTextWrap, TheGamesTextsBreakInItsFontWhereTheyAlwaysHave) {
+  engine::Trace trace;
+  engine::FontLibrary fonts(VIMBREL_SOURCE_RESOURCES, trace);
+  struct Wrap {
+    std::string text;
+    float size, width;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Wrap> wraps{
+      {"Your purchase has been cancelled, please try again!", 24, 264, {"Your purchase has", "been cancelled, please", "try again!"}},
+      {"The game cannot write to its data folder, so nothing of this session is kept.", 24, 264,
+       {"The game cannot write", "to its data folder, so", "nothing of this session", "is kept."}},
+      {"The store delivered a purchase that this game does not sell (com.qorta.vimbrel.hints10). It has been closed.",
+       24, 264,
+       {"The store delivered a", "purchase that this", "game does not sell", "(com.qorta.vimbrel.hin", "ts10). It has been",
+        "closed."}},
+      {"Your purchase has failed, please try again!", 16, 264, {"Your purchase has failed, please", "try again!"}},
+      {"The game cannot write to its data folder, so nothing of this session is kept.", 16, 264,
+       {"The game cannot write to its data", "folder, so nothing of this session", "is kept."}},
+      {"In-app purchases are not supported in the simulator.", 16, 264, {"In-app purchases are not", "supported in the simulator."}},
+      {"Share with your friends on Twitter or Facebook!", 16, 264, {"Share with your friends on Twitter", "or Facebook!"}},
+      {"Please check back in a minute!", 16, 264, {"Please check back in a minute!"}},
+      {"Buy com.qorta.vimbrel.removeads for $0.99?", 16, 127, {"Buy", "com.qorta.vimbr", "el.removeads", "for $0.99?"}},
+      {"Buy com.qorta.vimbrel.removeads for $0.99?", 16, 40,
+       {"Buy", "com.", "qorta", ".vim", "brel.", "remo", "vead", "s for", "$0.9", "9?"}},
+      {"Two\nparagraphs\n\nand a blank line", 24, 127, {"Two", "paragraph", "s", "", "and a", "blank line"}},
+      {"spaces   between\twords", 18, 264, {"spaces between words"}},
+      {"Caf\u00e9 cr\u00e8me br\u00fbl\u00e9e \u00e0 la carte", 16, 40,
+       {"Caf\u00e9", "cr\u00e8m", "e", "br\u00fbl\u00e9", "e \u00e0", "la", "carte"}},
+      {"Sandbox Game Center", 24, 6, {"S", "a", "n", "d", "b", "o", "x", "G", "a", "m", "e", "C", "e", "n", "t", "e", "r"}},
+  };
+  for (const Wrap& w : wraps) {
+    EXPECT_EQ(engine::wrapText(fonts, "Arial-BoldMT", w.size, w.text, w.width), w.lines)
+        << '"' << w.text << "\" at " << w.size << " in " << w.width;
+  }
+  struct Cut {
+    std::string line;
+    float size, width;
+    std::string kept;
+  };
+  const std::vector<Cut> cuts{
+      {"A button label that is far too long to fit", 18, 244, "A button label that is far to..."},
+      {"A button label that is far too long to fit", 18, 61.33f, "A but..."},
+      {"Not Now", 18, 107, "Not Now"},
+      {"Not Now", 18, 61.33f, "Not..."},  // the space before the cut goes
+      {"Caf\u00e9 cr\u00e8me br\u00fbl\u00e9e", 18, 107, "Caf\u00e9 cr\u00e8m..."},
+      {"Your purchase has been cancelled, please try again!...", 24, 244, "Your purchase has..."},
+      {"Cancel", 24, 61.33f, "Ca..."},
+      {"Not Now", 18, 30, "N..."},
+      {"Not Now", 18, 3, "..."},
+  };
+  for (const Cut& c : cuts) {
+    EXPECT_EQ(engine::fitLine(fonts, "Arial-BoldMT", c.size, c.line, c.width), c.kept)
+        << '"' << c.line << "\" at " << c.size << " in " << c.width;
+  }
+}
+
+TEST(AlertTextWrap, TheFontLibrarysFitIsTheLongestBeginningItsMeasureFits) {
+  // Against the plain definition (halving over measure()), at every quarter
+  // unit of width: the library's one call may not be off by a character.
+  engine::Trace trace;
+  engine::FontLibrary fonts(VIMBREL_SOURCE_RESOURCES, trace);
+  for (const std::string text : {"Share with your friends!", "Caf\u00e9 cr\u00e8me", "WAVE fifty office"}) {
+    for (float size : {16.0f, 24.0f}) {
+      for (float width = 0; width < 300; width += 0.25f) {
+        ASSERT_EQ(fonts.fit("Arial-BoldMT", size, text, width),
+                  fonts.TextMeasurer::fit("Arial-BoldMT", size, text, width))
+            << '"' << text << "\" at " << size << " in " << width;
+      }
+    }
+  }
 }
 
 TEST_F(AlertTest, LongMessageWrapsByWordsInsideThePanelAndAnEndlessOneIsCutShort) {

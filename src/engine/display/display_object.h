@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/display/geometry.h"
@@ -209,6 +210,10 @@ class TextMeasurer {
  public:
   virtual ~TextMeasurer() = default;
   virtual Point measure(const std::string& font, float size, const std::string& text) = 0;
+  /// The bytes of the longest beginning of `text`, in whole characters, that
+  /// `measure` finds no wider than `width`. A longer beginning is never
+  /// narrower, so by default it is found by halving.
+  virtual std::size_t fit(const std::string& font, float size, std::string_view text, float width);
 };
 
 class Text final : public DisplayObject {
