@@ -240,13 +240,32 @@ TEST_F(PainterTest, RoundedRectFillsInsideItsCurvedCornersWithoutSeams) {
                         {389, 319, kYellow},   // outside it
                         {566, 396, kRed},
                         {571, 401, kYellow}});
-  // Half see-through: the fan's triangles must not overlap, or their shared
-  // edges would show darker (the renderer's rounding aside).
+  // Half see-through, at a whole and an uneven scale: the rectangles and the
+  // corners' triangles must neither overlap (darker) nor leave gaps (the
+  // background) where they meet, the renderer's rounding aside.
   box.setFillColor({1, 0, 0, 0.5f});
-  const Picture see = shot();
-  const Rgba blend = see.at(480, 360);
-  EXPECT_TRUE(near(blend, {255, 119, 0}, 2)) << blend.r << " " << blend.g << " " << blend.b;
-  EXPECT_EQ(see.count(370, 300, 590, 420, [&](const Rgba& c) { return !near(c, blend, 2) && !(c == kYellow); }), 0);
+  for (const auto& [w, h] : {std::pair{960, 720}, std::pair{1000, 600}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    display.setViewport(w, h);
+    const Picture see = shot();
+    const engine::Point low = display.toPixels({190, 155}), high = display.toPixels({290, 205});
+    const Rgba blend = see.at(static_cast<int>((low.x + high.x) / 2), static_cast<int>((low.y + high.y) / 2));
+    EXPECT_TRUE(near(blend, {255, 119, 0}, 2)) << blend.r << " " << blend.g << " " << blend.b;
+    const int left = static_cast<int>(low.x), top = static_cast<int>(low.y);
+    const int right = static_cast<int>(high.x) + 1, bottom = static_cast<int>(high.y) + 1;
+    EXPECT_EQ(see.count(left, top, right, bottom, [&](const Rgba& c) { return !near(c, blend, 2) && !(c == kYellow); }),
+              0);
+    // No gap: across the middle, and just inside where the corners meet the
+    // rectangles, every pixel is the blend.
+    const int corner = static_cast<int>(20 * display.scale());
+    auto blendAlong = [&](int x0, int y0, int x1, int y1) {
+      return see.count(x0, y0, x1, y1, [&](const Rgba& c) { return !near(c, blend, 2); });
+    };
+    EXPECT_EQ(blendAlong(left + 2, (top + bottom) / 2, right - 2, (top + bottom) / 2 + 1), 0);
+    EXPECT_EQ(blendAlong((left + right) / 2, top + 2, (left + right) / 2 + 1, bottom - 2), 0);
+    EXPECT_EQ(blendAlong(left + 3, top + corner - 2, right - 3, top + corner - 1), 0);
+    EXPECT_EQ(blendAlong(left + corner - 2, top + 3, left + corner - 1, bottom - 3), 0);
+  }
 }
 
 TEST_F(PainterTest, RoundedOutlineFollowsTheCornersAsAnEvenBand) {

@@ -120,6 +120,7 @@ struct Painter::Impl {
   void drawText(const Text& text, const Affine& transform, float alpha);
   void drawQuad(SDL_Texture* texture, const Affine& transform, const Box& box, SDL_Color color);
   void drawRoundedRect(const Rect& rect, const Affine& transform, float alpha);
+  void fillRounded(const Box& box, float radius, int steps, const Affine& transform, SDL_Color color);
 
   SDL_Texture* imageTexture(const std::filesystem::path& file);
   SDL_Texture* placeholderTexture();
@@ -315,10 +316,7 @@ void Painter::Impl::drawRoundedRect(const Rect& rect, const Affine& transform, f
     flush();
   };
 
-  if (fill.a > 0) {
-    roundedContour(box, radius, steps, outerContour);
-    fan(outerContour, fill);
-  }
+  if (fill.a > 0) fillRounded(box, radius, steps, transform, fill);
   if (!stroked) return;
   const Box outer{box.left - half, box.top - half, box.right + half, box.bottom + half};
   roundedContour(outer, radius + half, steps, outerContour);
@@ -338,6 +336,66 @@ void Painter::Impl::drawRoundedRect(const Rect& rect, const Affine& transform, f
     roundedIndices.insert(roundedIndices.end(), {o0, o1, i1, o0, i1, i0});
   }
   flush();
+}
+
+// The cross of three rectangles between the corners, and a fan in each
+// corner about its centre. The software renderer fills a pair of triangles
+// that make an upright rectangle as a rectangle, far faster than triangles;
+// upright on the screen, the edges and the radius are put on whole pixels so
+// that its rectangles and the fans meet without a seam or an overlap.
+void Painter::Impl::fillRounded(const Box& box, float radius, int steps, const Affine& transform,
+                                SDL_Color color) {
+  const bool upright = transform.b == 0 && transform.c == 0;
+  Box edges = box;  // where the vertices are given: on the screen when upright, else the rect's own frame
+  float rx = radius, ry = radius;
+  if (upright) {
+    // A pixel is filled when its centre lies inside, as with triangles.
+    auto onPixels = [](float v) { return std::ceil(v - 0.5f); };
+    const Point a = transform.apply({box.left, box.top}), b = transform.apply({box.right, box.bottom});
+    edges = {onPixels(std::min(a.x, b.x)), onPixels(std::min(a.y, b.y)), onPixels(std::max(a.x, b.x)),
+             onPixels(std::max(a.y, b.y))};
+    rx = std::min(std::round(radius * std::abs(transform.a)), std::floor((edges.right - edges.left) / 2));
+    ry = std::min(std::round(radius * std::abs(transform.d)), std::floor((edges.bottom - edges.top) / 2));
+  }
+  auto addPoint = [&](float x, float y) {
+    const Point p = upright ? Point{x, y} : transform.apply({x, y});
+    roundedVertices.push_back(SDL_Vertex{SDL_FPoint{p.x, p.y}, color, SDL_FPoint{0, 0}});
+  };
+  auto quad = [&](float left, float top, float right, float bottom) {
+    if (right <= left || bottom <= top) return;
+    const int first = static_cast<int>(roundedVertices.size());
+    addPoint(left, top), addPoint(right, top), addPoint(right, bottom), addPoint(left, bottom);
+    roundedIndices.insert(roundedIndices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+  };
+  const float l = edges.left, t = edges.top, r = edges.right, b = edges.bottom;
+  quad(l, t + ry, r, b - ry);
+  quad(l + rx, t, r - rx, t + ry);
+  quad(l + rx, b - ry, r - rx, b);
+  if (rx > 0 && ry > 0) {
+    constexpr float kQuarter = 1.57079632679f;
+    const std::array<Point, 4> centres{Point{l + rx, t + ry}, Point{r - rx, t + ry}, Point{r - rx, b - ry},
+                                       Point{l + rx, b - ry}};
+    for (int corner = 0; corner < 4; ++corner) {
+      const Point& c = centres[static_cast<std::size_t>(corner)];
+      const int middle = static_cast<int>(roundedVertices.size());
+      addPoint(c.x, c.y);
+      // Pointing left at the top left corner's start, then a quarter turn on
+      // at each corner; the ends exactly on the rectangles' edges.
+      const float start = static_cast<float>(corner + 2) * kQuarter;
+      for (int k = 0; k <= steps; ++k) {
+        const float angle = start + kQuarter * static_cast<float>(k) / static_cast<float>(steps);
+        const bool end = k == 0 || k == steps;
+        const float across = end ? std::round(std::cos(angle)) : std::cos(angle);
+        const float down = end ? std::round(std::sin(angle)) : std::sin(angle);
+        addPoint(c.x + rx * across, c.y + ry * down);
+        if (k > 0) roundedIndices.insert(roundedIndices.end(), {middle, middle + k, middle + k + 1});
+      }
+    }
+  }
+  SDL_RenderGeometry(renderer, nullptr, roundedVertices.data(), static_cast<int>(roundedVertices.size()),
+                     roundedIndices.data(), static_cast<int>(roundedIndices.size()));
+  roundedVertices.clear();
+  roundedIndices.clear();
 }
 
 void Painter::Impl::drawText(const Text& text, const Affine& transform, float alpha) {
