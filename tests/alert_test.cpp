@@ -378,18 +378,21 @@ TEST(AlertTextWrap, TheGamesTextsBreakInItsFontWhereTheyAlwaysHave) {
     std::vector<std::string> lines;
   };
   const std::vector<Wrap> wraps{
-      {"Your purchase has been cancelled, please try again!", 24, 264, {"Your purchase has", "been cancelled, please", "try again!"}},
+      {"Your purchase has been cancelled, please try again!", 24, 264,
+       {"Your purchase has", "been cancelled, please", "try again!"}},
       {"The game cannot write to its data folder, so nothing of this session is kept.", 24, 264,
        {"The game cannot write", "to its data folder, so", "nothing of this session", "is kept."}},
       {"The store delivered a purchase that this game does not sell (com.qorta.vimbrel.hints10). It has been closed.",
        24, 264,
-       {"The store delivered a", "purchase that this", "game does not sell", "(com.qorta.vimbrel.hin", "ts10). It has been",
-        "closed."}},
+       {"The store delivered a", "purchase that this", "game does not sell", "(com.qorta.vimbrel.hin",
+        "ts10). It has been", "closed."}},
       {"Your purchase has failed, please try again!", 16, 264, {"Your purchase has failed, please", "try again!"}},
       {"The game cannot write to its data folder, so nothing of this session is kept.", 16, 264,
        {"The game cannot write to its data", "folder, so nothing of this session", "is kept."}},
-      {"In-app purchases are not supported in the simulator.", 16, 264, {"In-app purchases are not", "supported in the simulator."}},
-      {"Share with your friends on Twitter or Facebook!", 16, 264, {"Share with your friends on Twitter", "or Facebook!"}},
+      {"In-app purchases are not supported in the simulator.", 16, 264,
+       {"In-app purchases are not", "supported in the simulator."}},
+      {"Share with your friends on Twitter or Facebook!", 16, 264,
+       {"Share with your friends on Twitter", "or Facebook!"}},
       {"Please check back in a minute!", 16, 264, {"Please check back in a minute!"}},
       {"Buy com.qorta.vimbrel.removeads for $0.99?", 16, 127, {"Buy", "com.qorta.vimbr", "el.removeads", "for $0.99?"}},
       {"Buy com.qorta.vimbrel.removeads for $0.99?", 16, 40,
@@ -398,7 +401,8 @@ TEST(AlertTextWrap, TheGamesTextsBreakInItsFontWhereTheyAlwaysHave) {
       {"spaces   between\twords", 18, 264, {"spaces between words"}},
       {"Caf\u00e9 cr\u00e8me br\u00fbl\u00e9e \u00e0 la carte", 16, 40,
        {"Caf\u00e9", "cr\u00e8m", "e", "br\u00fbl\u00e9", "e \u00e0", "la", "carte"}},
-      {"Sandbox Game Center", 24, 6, {"S", "a", "n", "d", "b", "o", "x", "G", "a", "m", "e", "C", "e", "n", "t", "e", "r"}},
+      {"Sandbox Game Center", 24, 6,
+       {"S", "a", "n", "d", "b", "o", "x", "G", "a", "m", "e", "C", "e", "n", "t", "e", "r"}},
   };
   for (const Wrap& w : wraps) {
     EXPECT_EQ(engine::wrapText(fonts, "Arial-BoldMT", w.size, w.text, w.width), w.lines)

@@ -32,8 +32,8 @@ bool buildRect(const DisplayObject& o, float left, float top, float width, float
   const b2Vec2 a = scaled(o, {left, top}), b = scaled(o, {left + width, top + height});
   const float hx = std::abs(b.x - a.x) / 2, hy = std::abs(b.y - a.y) / 2;
   if (4 * hx * hy <= kMinArea) {
-    *error = "rectangle " + numberText(width * std::abs(o.xScale())) + " by " + numberText(height * std::abs(o.yScale())) +
-             " is too small (it needs some area)";
+    *error = "rectangle " + numberText(width * std::abs(o.xScale())) + " by " +
+             numberText(height * std::abs(o.yScale())) + " is too small (it needs some area)";
     return false;
   }
   out.SetAsBox(hx, hy, b2Vec2((a.x + b.x) / 2, (a.y + b.y) / 2), 0);
