@@ -1,5 +1,6 @@
 // How long a frame takes headless: an empty one, one with a few hundred
-// display objects (some moving), and drawing those with the software renderer.
+// display objects (some moving), and drawing those, or an alert, with the
+// software renderer.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -10,6 +11,7 @@
 
 #include "engine/display/display.h"
 #include "engine/display/painter.h"
+#include "engine/alert/alert.h"
 #include "engine/runtime/engine.h"
 
 namespace {
@@ -71,9 +73,9 @@ void FrameWithObjects(benchmark::State& state) {
 }
 BENCHMARK(FrameWithObjects)->Arg(300);
 
-void DrawObjectsSoftware(benchmark::State& state) {
-  BenchEngine b;
-  b.populate(static_cast<int>(state.range(0)));
+// Draws whatever the engine's display holds with the software renderer, as
+// the headless screen and the screenshots do.
+void drawSoftware(BenchEngine& b, benchmark::State& state) {
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 960, 720, 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
   {
@@ -86,6 +88,21 @@ void DrawObjectsSoftware(benchmark::State& state) {
   SDL_DestroyRenderer(renderer);
   SDL_FreeSurface(surface);
 }
+
+void DrawObjectsSoftware(benchmark::State& state) {
+  BenchEngine b;
+  b.populate(static_cast<int>(state.range(0)));
+  drawSoftware(b, state);
+}
 BENCHMARK(DrawObjectsSoftware)->Arg(300);
+
+// An alert of three buttons: rounded panels and buttons over the tint.
+void DrawAlertSoftware(benchmark::State& state) {
+  BenchEngine b;
+  b.engine.alerts().show("Sandbox App Store", "Buy the lives for $0.99?", {"Buy", "Cancel", "Fail"}, nullptr);
+  b.engine.runFrame();
+  drawSoftware(b, state);
+}
+BENCHMARK(DrawAlertSoftware);
 
 }  // namespace

@@ -10,11 +10,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/alert/text_wrap.h"
 #include "engine/display/display.h"
+#include "engine/display/fonts.h"
 #include "engine/input/input.h"
 #include "engine/runtime/engine.h"
 #include "support.h"
@@ -365,6 +367,87 @@ TEST(AlertTextWrap, BreaksAtSpacesAndInsideWordsTooLongForALine) {
   EXPECT_EQ(engine::fitLine(measurer, "any", 10, "abc defgh", 70), "abc...");
 }
 
+// The lines and cuts the game's alert texts have always had in its font
+// (Liberation Sans Bold) at the alert's sizes: titles 24, messages 16, button
+// labels 18, in the panel's 264 units, a share of two or three buttons, and
+// narrower, down to a character a line.
+TEST(AlertTextWrap, TheGamesTextsBreakInItsFontWhereTheyAlwaysHave) {
+  engine::Trace trace;
+  engine::FontLibrary fonts(VIMBREL_SOURCE_RESOURCES, trace);
+  struct Wrap {
+    std::string text;
+    float size, width;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Wrap> wraps{
+      {"Your purchase has been cancelled, please try again!", 24, 264,
+       {"Your purchase has", "been cancelled, please", "try again!"}},
+      {"The game cannot write to its data folder, so nothing of this session is kept.", 24, 264,
+       {"The game cannot write", "to its data folder, so", "nothing of this session", "is kept."}},
+      {"The store delivered a purchase that this game does not sell (com.qorta.vimbrel.hints10). It has been closed.",
+       24, 264,
+       {"The store delivered a", "purchase that this", "game does not sell", "(com.qorta.vimbrel.hin",
+        "ts10). It has been", "closed."}},
+      {"Your purchase has failed, please try again!", 16, 264, {"Your purchase has failed, please", "try again!"}},
+      {"The game cannot write to its data folder, so nothing of this session is kept.", 16, 264,
+       {"The game cannot write to its data", "folder, so nothing of this session", "is kept."}},
+      {"In-app purchases are not supported in the simulator.", 16, 264,
+       {"In-app purchases are not", "supported in the simulator."}},
+      {"Share with your friends on Twitter or Facebook!", 16, 264,
+       {"Share with your friends on Twitter", "or Facebook!"}},
+      {"Please check back in a minute!", 16, 264, {"Please check back in a minute!"}},
+      {"Buy com.qorta.vimbrel.removeads for $0.99?", 16, 127, {"Buy", "com.qorta.vimbr", "el.removeads", "for $0.99?"}},
+      {"Buy com.qorta.vimbrel.removeads for $0.99?", 16, 40,
+       {"Buy", "com.", "qorta", ".vim", "brel.", "remo", "vead", "s for", "$0.9", "9?"}},
+      {"Two\nparagraphs\n\nand a blank line", 24, 127, {"Two", "paragraph", "s", "", "and a", "blank line"}},
+      {"spaces   between\twords", 18, 264, {"spaces between words"}},
+      {"Caf\u00e9 cr\u00e8me br\u00fbl\u00e9e \u00e0 la carte", 16, 40,
+       {"Caf\u00e9", "cr\u00e8m", "e", "br\u00fbl\u00e9", "e \u00e0", "la", "carte"}},
+      {"Sandbox Game Center", 24, 6,
+       {"S", "a", "n", "d", "b", "o", "x", "G", "a", "m", "e", "C", "e", "n", "t", "e", "r"}},
+  };
+  for (const Wrap& w : wraps) {
+    EXPECT_EQ(engine::wrapText(fonts, "Arial-BoldMT", w.size, w.text, w.width), w.lines)
+        << '"' << w.text << "\" at " << w.size << " in " << w.width;
+  }
+  struct Cut {
+    std::string line;
+    float size, width;
+    std::string kept;
+  };
+  const std::vector<Cut> cuts{
+      {"A button label that is far too long to fit", 18, 244, "A button label that is far to..."},
+      {"A button label that is far too long to fit", 18, 61.33f, "A but..."},
+      {"Not Now", 18, 107, "Not Now"},
+      {"Not Now", 18, 61.33f, "Not..."},  // the space before the cut goes
+      {"Caf\u00e9 cr\u00e8me br\u00fbl\u00e9e", 18, 107, "Caf\u00e9 cr\u00e8m..."},
+      {"Your purchase has been cancelled, please try again!...", 24, 244, "Your purchase has..."},
+      {"Cancel", 24, 61.33f, "Ca..."},
+      {"Not Now", 18, 30, "N..."},
+      {"Not Now", 18, 3, "..."},
+  };
+  for (const Cut& c : cuts) {
+    EXPECT_EQ(engine::fitLine(fonts, "Arial-BoldMT", c.size, c.line, c.width), c.kept)
+        << '"' << c.line << "\" at " << c.size << " in " << c.width;
+  }
+}
+
+TEST(AlertTextWrap, TheFontLibrarysFitIsTheLongestBeginningItsMeasureFits) {
+  // Against the plain definition (halving over measure()), at every quarter
+  // unit of width: the library's one call may not be off by a character.
+  engine::Trace trace;
+  engine::FontLibrary fonts(VIMBREL_SOURCE_RESOURCES, trace);
+  for (const std::string text : {"Share with your friends!", "Caf\u00e9 cr\u00e8me", "WAVE fifty office"}) {
+    for (float size : {16.0f, 24.0f}) {
+      for (float width = 0; width < 300; width += 0.25f) {
+        ASSERT_EQ(fonts.fit("Arial-BoldMT", size, text, width),
+                  fonts.TextMeasurer::fit("Arial-BoldMT", size, text, width))
+            << '"' << text << "\" at " << size << " in " << width;
+      }
+    }
+  }
+}
+
 TEST_F(AlertTest, LongMessageWrapsByWordsInsideThePanelAndAnEndlessOneIsCutShort) {
   const std::string message =
       "Your purchase has failed, please try again! The store could not be reached and said nothing "
@@ -413,38 +496,56 @@ struct SurfaceFree {
   void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
 };
 
-TEST_F(AlertTest, AlertIsDrawnOverTheTintedSceneAsAYellowPanelWithOutlinedButtons) {
-  alerts().show("Sorry", "Your purchase has been cancelled, please try again!", {"OK", "Cancel"},
-                nullptr);
-  const TempDir shots;
-  std::string error;
-  ASSERT_TRUE(engine.saveScreenshot(shots / "alert.png", &error)) << error;
-  std::unique_ptr<SDL_Surface, SurfaceFree> loaded(IMG_Load((shots / "alert.png").c_str()));
-  ASSERT_TRUE(loaded) << IMG_GetError();
-  std::unique_ptr<SDL_Surface, SurfaceFree> picture(
-      SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
-  ASSERT_TRUE(picture);
-
+TEST_F(AlertTest, AlertIsDrawnOverTheTintedSceneInTheThemesColoursWithOutlinedButtons) {
   // From the left edge of the screen to the middle of the first button, along
-  // its row: the tinted scene, the panel's black outline, its yellow, the
-  // button's black outline, its yellow.
-  const float scale = engine.display().scale();
-  const Point ok = button(1);
-  const int row = static_cast<int>(ok.y * scale);
-  std::string runs;
-  for (int x = 0; x < static_cast<int>(ok.x * scale); ++x) {
-    const auto* p = static_cast<const Uint8*>(picture->pixels) + row * picture->pitch + 4 * x;
-    const int r = p[0], g = p[1], b = p[2];
-    char kind = '?';
-    if (r < 40 && g < 40 && b < 40)
-      kind = 'K';
-    else if (r > 245 && g > 235 && b < 20)
-      kind = 'Y';
-    else if (r > 80 && r < 125 && g > 75 && g < 120 && b < 20)
-      kind = 'T';  // the scene's yellow at 40 %
-    if (runs.empty() || runs.back() != kind) runs += kind;
+  // its row: the tinted scene, the panel's outline in the ink, its panel
+  // colour, the button's outline, its panel colour. The neutral theme's panel
+  // is white; a game's theme gives its own.
+  struct Case {
+    const char* name;
+    std::optional<engine::Theme> theme;
+    std::string runs;
+  };
+  const std::vector<Case> cases{
+      {"neutral", std::nullopt, "TKWKW"},
+      {"yellow", engine::Theme{.title = "Test", .font = "Arial-BoldMT", .ink = {0, 0, 0, 1}, .panel = {1, 0.95f, 0, 1}},
+       "TKYKY"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.theme) engine.display().setTheme(*c.theme);
+    alerts().show("Sorry", "Your purchase has been cancelled, please try again!", {"OK", "Cancel"},
+                  nullptr);
+    const TempDir shots;
+    std::string error;
+    ASSERT_TRUE(engine.saveScreenshot(shots / "alert.png", &error)) << error;
+    std::unique_ptr<SDL_Surface, SurfaceFree> loaded(IMG_Load((shots / "alert.png").c_str()));
+    ASSERT_TRUE(loaded) << IMG_GetError();
+    std::unique_ptr<SDL_Surface, SurfaceFree> picture(
+        SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
+    ASSERT_TRUE(picture);
+
+    const float scale = engine.display().scale();
+    const Point ok = button(1);
+    const int row = static_cast<int>(ok.y * scale);
+    std::string runs;
+    for (int x = 0; x < static_cast<int>(ok.x * scale); ++x) {
+      const auto* p = static_cast<const Uint8*>(picture->pixels) + row * picture->pitch + 4 * x;
+      const int r = p[0], g = p[1], b = p[2];
+      char kind = '?';
+      if (r < 40 && g < 40 && b < 40)
+        kind = 'K';
+      else if (r > 245 && g > 245 && b > 245)
+        kind = 'W';
+      else if (r > 245 && g > 235 && b < 20)
+        kind = 'Y';
+      else if (r > 80 && r < 125 && g > 75 && g < 120 && b < 20)
+        kind = 'T';  // the scene's yellow at 40 %
+      if (runs.empty() || runs.back() != kind) runs += kind;
+    }
+    EXPECT_EQ(runs.substr(0, 5), c.runs) << runs;
+    alerts().pressTop(2);
   }
-  EXPECT_EQ(runs.substr(0, 5), "TKYKY") << runs;
 }
 
 }  // namespace

@@ -129,6 +129,39 @@ TEST_F(DisplayTest, HitTestFollowsRotatedGroups) {
   EXPECT_TRUE(group.hitTest({240, 220}));
 }
 
+TEST_F(DisplayTest, RoundedRectIsHitInsideItsCornersOnly) {
+  // 100 by 50 around 240, 180, corners of radius 20 turned with the rect.
+  engine::Group& group = display.newGroup();
+  group.setPosition(240, 180);
+  engine::Rect& box = display.newRect(group, 0, 0, 100, 50);
+  box.setCornerRadius(20);
+  struct Case {
+    engine::Point at;
+    bool hit;
+  };
+  const std::vector<Case> cases{
+      {{191, 156}, false},  // the very corner
+      {{240, 156}, true},   // the top edge's middle
+      {{191, 180}, true},   // the left edge's middle
+      {{178, 180}, false},  // beyond the left edge
+      {{198, 163}, true},   // just inside the top left curve, on its diagonal
+      {{194, 159}, false},  // just outside it
+      {{282, 197}, true},   // the same at the bottom right
+      {{286, 201}, false},
+  };
+  for (int turn : {0, 180}) {
+    group.setRotation(static_cast<float>(turn));
+    for (const Case& c : cases) {
+      EXPECT_EQ(box.hitTest(c.at), c.hit) << c.at.x << ", " << c.at.y << " turned " << turn;
+    }
+  }
+  // A radius beyond half the shorter side rounds the ends into half circles.
+  box.setCornerRadius(500);
+  EXPECT_FLOAT_EQ(box.drawnCornerRadius(), 25);
+  EXPECT_TRUE(box.hitTest({240, 156}));
+  EXPECT_FALSE(box.hitTest({192, 158}));
+}
+
 TEST_F(DisplayTest, RemoveSelfRemovesChildrenAndHandlesReadGone) {
   engine::Group& group = display.newGroup();
   engine::Rect& child = display.newRect(group, 0, 0, 10, 10);
@@ -324,6 +357,7 @@ TEST_F(DisplayTest, FrameSignatureChangesWithWhatShowsOnly) {
       {"fade", [&] { box.setAlpha(0.5f); }, [&] { box.setAlpha(1); }},
       {"colour", [&] { box.setFillColor({0, 0, 0, 1}); }, [&] { box.setFillColor({1, 1, 1, 1}); }},
       {"stroke", [&] { box.setStroke({0, 0, 0, 1}, 2); }, [&] { box.setStroke({0, 0, 0, 1}, 0); }},
+      {"corners", [&] { box.setCornerRadius(5); }, [&] { box.setCornerRadius(0); }},
       {"text", [&] { label.setText("4"); }, [&] { label.setText("3"); }},
       {"outline", [&] { label.setOutline({0, 0, 0, 1}, 1); }, [&] { label.setOutline({0, 0, 0, 1}, 0); }},
       {"image", [&] { unseen.setAlpha(1); }, [&] { unseen.setAlpha(0.01f); }},

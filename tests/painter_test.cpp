@@ -226,6 +226,71 @@ TEST_F(PainterTest, OutlineIsCentredOnTheEdgeAndAClearFillLeavesTheInside) {
                         {480, 410, kBlack}});
 }
 
+TEST_F(PainterTest, RoundedRectFillsInsideItsCurvedCornersWithoutSeams) {
+  // 100 by 50 at scale 2, pixels 380 to 580 across and 310 to 410 down; the
+  // corners are quarter circles of 40 pixels about 420, 350 and so on.
+  engine::Rect& box = display.newRect(scene, 240, 180, 100, 50);
+  box.setCornerRadius(20);
+  box.setFillColor({1, 0, 0, 1});
+  expectProbes(shot(), {{382, 312, kYellow},  // the corner itself
+                        {480, 312, kRed},
+                        {382, 360, kRed},
+                        {577, 407, kYellow},
+                        {394, 324, kRed},      // inside the curve on its diagonal
+                        {389, 319, kYellow},   // outside it
+                        {566, 396, kRed},
+                        {571, 401, kYellow}});
+  // Half see-through, at a whole and an uneven scale: the rectangles and the
+  // corners' triangles must neither overlap (darker) nor leave gaps (the
+  // background) where they meet, the renderer's rounding aside.
+  box.setFillColor({1, 0, 0, 0.5f});
+  for (const auto& [w, h] : {std::pair{960, 720}, std::pair{1000, 600}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    display.setViewport(w, h);
+    const Picture see = shot();
+    const engine::Point low = display.toPixels({190, 155}), high = display.toPixels({290, 205});
+    const Rgba blend = see.at(static_cast<int>((low.x + high.x) / 2), static_cast<int>((low.y + high.y) / 2));
+    EXPECT_TRUE(near(blend, {255, 119, 0}, 2)) << blend.r << " " << blend.g << " " << blend.b;
+    const int left = static_cast<int>(low.x), top = static_cast<int>(low.y);
+    const int right = static_cast<int>(high.x) + 1, bottom = static_cast<int>(high.y) + 1;
+    EXPECT_EQ(see.count(left, top, right, bottom, [&](const Rgba& c) { return !near(c, blend, 2) && !(c == kYellow); }),
+              0);
+    // No gap: across the middle, and just inside where the corners meet the
+    // rectangles, every pixel is the blend.
+    const int corner = static_cast<int>(20 * display.scale());
+    auto blendAlong = [&](int x0, int y0, int x1, int y1) {
+      return see.count(x0, y0, x1, y1, [&](const Rgba& c) { return !near(c, blend, 2); });
+    };
+    EXPECT_EQ(blendAlong(left + 2, (top + bottom) / 2, right - 2, (top + bottom) / 2 + 1), 0);
+    EXPECT_EQ(blendAlong((left + right) / 2, top + 2, (left + right) / 2 + 1, bottom - 2), 0);
+    EXPECT_EQ(blendAlong(left + 3, top + corner - 2, right - 3, top + corner - 1), 0);
+    EXPECT_EQ(blendAlong(left + corner - 2, top + 3, left + corner - 1, bottom - 3), 0);
+  }
+}
+
+TEST_F(PainterTest, RoundedOutlineFollowsTheCornersAsAnEvenBand) {
+  // A 4-unit outline centred on the edge: on the diagonal of the top left
+  // corner the band lies 36 to 44 pixels from the corner's centre 420, 350.
+  engine::Rect& frame = display.newRect(scene, 240, 180, 100, 50);
+  frame.setCornerRadius(20);
+  frame.setFillColor({1, 1, 1, 0});
+  frame.setStroke({0, 0, 0, 1}, 4);
+  expectProbes(shot(), {{378, 308, kYellow},  // a square outline's corner
+                        {392, 322, kBlack},    // 39.6 from the centre
+                        {386, 316, kYellow},   // 48 from it
+                        {397, 327, kYellow},   // 32.5 from it
+                        {378, 360, kBlack},
+                        {480, 312, kBlack},
+                        {480, 360, kYellow}});
+  // Half see-through, every pixel of the band is the same colour (within
+  // the renderer's rounding): where triangles overlapped it would be darker.
+  frame.setStroke({0, 0, 0, 0.5f}, 4);
+  const Picture see = shot();
+  const Rgba band = see.at(378, 360);
+  EXPECT_TRUE(near(band, {128, 119, 0}, 2)) << band.r << " " << band.g << " " << band.b;
+  EXPECT_EQ(see.count(370, 300, 590, 420, [&](const Rgba& c) { return !near(c, band, 2) && !(c == kYellow); }), 0);
+}
+
 TEST_F(PainterTest, FillTintsAWhiteImage) {
   struct Case {
     engine::Color fill;

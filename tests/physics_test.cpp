@@ -615,7 +615,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadDefCase{"NaNCorner", {.shapes = {engine::polygonShape({{0, 0}, {kNaN, 0}, {0, 10}})}}, "not a number"},
         BadDefCase{"NegativeDensity", {.density = -1}, "density must be 0 or more, got -1"},
         BadDefCase{"NaNFriction", {.friction = kNaN}, "friction must be 0 or more"},
-        BadDefCase{"NegativeBounce", {.bounce = -0.5f}, "bounce must be 0 or more, got -0.5"}),
+        BadDefCase{"NegativeBounce", {.bounce = -0.5f}, "bounce must be 0 or more, got -0.5"},
+        // Tiny numbers are said as they are, not rounded to "0".
+        BadDefCase{"TinyNegativeDensity", {.density = -1e-7f}, "density must be 0 or more, got -1e-07"},
+        BadDefCase{"ThinRect", {.shapes = {engine::rectShape(0, 0, 1e-7f, 10)}}, "rectangle 1e-07 by 10 is too small"}),
     ByName());
 
 TEST_F(PhysicsTest, ObjectsThatCannotTakeABodyAreRefusedWithAMessage) {

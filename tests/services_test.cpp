@@ -546,6 +546,19 @@ TEST_F(ServicesTest, TheDesktopHasNoStoreAndSaysSo) {
   ASSERT_EQ(alerts("Notice").size(), 1u);
   EXPECT_EQ(alerts("Notice")[0]["message"], "In-app purchases are not supported in the simulator.");
   EXPECT_EQ(alerts("Notice")[0]["buttons"], json({"OK"}));
+  // In the game's look: its font, the button's face in its yellow over the
+  // black of the outline.
+  const auto ok = texts("OK");
+  ASSERT_EQ(ok.size(), 1u);
+  EXPECT_EQ(ok[0]->font(), vimbrel::kFontName);
+  const auto& button = ok[0]->parent()->children();
+  ASSERT_EQ(button.size(), 3u);
+  for (const auto& [part, colour] : {std::pair{button[0].get(), vimbrel::kBlack},
+                                     std::pair{button[1].get(), vimbrel::kPieceYellow}}) {
+    EXPECT_EQ(part->fill().r, colour.r);
+    EXPECT_EQ(part->fill().g, colour.g);
+    EXPECT_EQ(part->fill().b, colour.b);
+  }
   EXPECT_EQ(label->text(), "Remove Ads 0.79");
   EXPECT_TRUE(service("store", "init").empty());
   EXPECT_TRUE(service("store", "purchase").empty());

@@ -432,4 +432,21 @@ TEST_F(SliderTest, SliderRemovedByItsOwnListenerReportsNoMore) {
   EXPECT_EQ(slider.value(), 0);
 }
 
+TEST_F(SliderTest, TrackAndHandleTakeTheThemesInkAndPanelColour) {
+  const engine::Color ink{0.1f, 0.2f, 0.3f, 1}, panel{0.9f, 0.5f, 0.1f, 1};
+  engine_.display().setTheme({.title = "Test", .font = "LiberationSans-Bold", .ink = ink, .panel = panel});
+  make(40);
+  // Drawn in this order: the touch area (unseen), the track, the handle.
+  const auto& parts = slider.group()->children();
+  ASSERT_EQ(parts.size(), 3u);
+  auto same = [](const engine::Color& a, const engine::Color& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+  };
+  EXPECT_EQ(parts[0]->fill().a, 0);
+  EXPECT_TRUE(same(parts[1]->fill(), ink));
+  const auto& handle = static_cast<const engine::Rect&>(*parts[2]);
+  EXPECT_TRUE(same(handle.fill(), panel));
+  EXPECT_TRUE(same(handle.strokeColor(), ink));
+}
+
 }  // namespace

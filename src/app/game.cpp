@@ -14,6 +14,10 @@ namespace {
 constexpr double kTellWaitingSaveAfterMs = 3000;
 }  // namespace
 
+engine::Theme gameTheme() {
+  return {.title = "Vimbrel", .font = kFontName, .ink = kBlack, .panel = kPieceYellow};
+}
+
 void Game::programEntry() {
   // The status bar is a phone's; there is none to hide here.
   GCLoggedIn = false;

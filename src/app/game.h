@@ -17,6 +17,7 @@
 #include "app/sound.h"
 #include "engine/display/geometry.h"
 #include "engine/display/handle.h"
+#include "engine/display/theme.h"
 #include "engine/services/ad_networks.h"
 
 namespace engine {
@@ -47,6 +48,9 @@ inline constexpr engine::Color kPieceYellow{1, 0.95f, 0, 1};
 /// The colour of the screen titles.
 inline constexpr engine::Color kTitleColor{1, 0.95f, 0, 1};
 inline constexpr const char* kFontName = "Arial-BoldMT";
+/// What the engine's own parts (alerts, sliders, the sandboxes' banner and
+/// notifications, the window) show of the game: its name, font and colours.
+engine::Theme gameTheme();
 
 class Game final {
  public:

@@ -5,7 +5,6 @@
 // layer, so they go with the level.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 
 #include "app/game.h"
@@ -13,6 +12,7 @@
 #include "editor/editor_kinds.h"
 #include "engine/display/display.h"
 #include "engine/runtime/engine.h"
+#include "engine/storage/number_text.h"
 #include "engine/widgets/slider.h"
 #include "play/add_object.h"
 #include "play/level_design.h"
@@ -49,12 +49,8 @@ const char* labelOf(SliderOption option) {
   return "";
 }
 
-/// A decimal number without trailing zeros; powers are multiples of 0.2.
-std::string decimal(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", std::round(value * 10) / 10);
-  return text;
-}
+/// To a tenth, without trailing zeros; powers are multiples of 0.2.
+std::string decimal(double value) { return engine::numberText(std::round(value * 10) / 10); }
 
 int sliderValue(double v) {
   return std::clamp(static_cast<int>(std::lround(v)), engine::Slider::kMin, engine::Slider::kMax);

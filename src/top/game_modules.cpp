@@ -2,6 +2,7 @@
 // the shared state below them can name them without including them.
 #include "app/game.h"
 #include "editor/add_debug_menu.h"
+#include "engine/display/display.h"
 #include "engine/runtime/engine.h"
 #include "play/add_menu.h"
 #include "play/add_object.h"
@@ -44,7 +45,9 @@ Game::Game(engine::Engine& theEngine)
       addDebugMenu(modules_->addDebugMenu),
       levelBuilder(modules_->addDebugMenu),
       gameLogic(modules_->gameLogic),
-      ultimateInteractions(modules_->ultimateInteractions) {}
+      ultimateInteractions(modules_->ultimateInteractions) {
+  engine.display().setTheme(gameTheme());
+}
 
 Game::~Game() = default;
 

@@ -1,7 +1,6 @@
 #include "engine/alert/alert.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "engine/alert/text_wrap.h"
@@ -12,11 +11,8 @@
 namespace engine {
 namespace {
 
-// The game's look: black on the panels' yellow, rounded buttons with a black
-// outline, Liberation Sans Bold (the font table's stand-in for this name).
-constexpr const char* kFont = "Arial-BoldMT";
-constexpr Color kInk{0, 0, 0, 1};
-constexpr Color kPanelYellow{1, 0.95f, 0, 1};
+// The theme's ink on its panel colour, rounded buttons outlined in the ink,
+// over a dimmed screen.
 constexpr Color kTint{0, 0, 0, 0.6f};
 
 constexpr float kPanelWidth = 300;
@@ -40,7 +36,7 @@ constexpr int kMaxTitleLines = 3;
 constexpr std::uint32_t kFinger = 1;
 
 float lineHeight(Display& display, float size) {
-  return display.fonts().measure(kFont, size, "").y;
+  return display.fonts().measure(display.theme().font, size, "").y;
 }
 
 // At most `most` lines; the last one kept ends with "..." when some are left out.
@@ -48,40 +44,14 @@ void capLines(Display& display, std::vector<std::string>& lines, std::size_t mos
               float width) {
   if (lines.size() <= most) return;
   lines.resize(std::max<std::size_t>(most, 1));
-  lines.back() = fitLine(display.fonts(), kFont, size, lines.back() + "...", width);
+  lines.back() = fitLine(display.fonts(), display.theme().font, size, lines.back() + "...", width);
 }
 
-// The display tree draws only straight rectangles, so a rounded one is made
-// of horizontal bands where its corners curve, each as wide as the curve at
-// its middle and about a pixel high at the screen's scale: the edge comes out
-// as a drawn curve would. The bands abut, so a translucent fill would not
-// show seams either.
-Group& addRoundedBox(Display& display, Group& parent, Point centre, float width, float height,
-                     float radius, Color fill) {
-  Group& box = display.newGroup(&parent);
-  box.setPosition(centre.x, centre.y);
-  auto band = [&](float y, float bandHeight, float inset) {
-    Rect& rect = display.newRect(box, 0, y, width - 2 * inset, bandHeight);
-    rect.setFillColor(fill);
-  };
-  const float r = std::clamp(radius, 0.0f, std::min(width, height) / 2);
-  if (height > 2 * r) band(0, height - 2 * r, 0);
-  if (r <= 0) return box;
-  const float pixel = std::clamp(1.0f / display.scale(), 0.25f, 1.0f);
-  const int bands = std::max(1, static_cast<int>(std::ceil(r / pixel)));
-  const float step = r / static_cast<float>(bands);
-  for (int k = 0; k < bands; ++k) {
-    const float fromEdge = (static_cast<float>(k) + 0.5f) * step;
-    const float dy = r - fromEdge;
-    const float inset = r - std::sqrt(std::max(0.0f, r * r - dy * dy));
-    band(-height / 2 + fromEdge, step, inset);
-    band(height / 2 - fromEdge, step, inset);
-  }
+Rect& addRoundedBox(Display& display, Group& parent, float width, float height, float radius, Color fill) {
+  Rect& box = display.newRect(parent, 0, 0, width, height);
+  box.setCornerRadius(radius);
+  box.setFillColor(fill);
   return box;
-}
-
-void paint(Group& box, Color fill) {
-  for (const auto& child : box.children()) child->setFillColor(fill);
 }
 
 }  // namespace
@@ -105,7 +75,7 @@ class Alerts::View {
 
  private:
   struct Button {
-    Handle<Group> face;
+    Handle<Rect> face;
     Handle<Text> label;
     Point centre;
   };
@@ -211,10 +181,12 @@ void Alerts::View::coverScreen() {
 
 void Alerts::View::buildPanel(Group& overlay, const Entry& top) {
   FontLibrary& fonts = display_.fonts();
+  const Theme& theme = display_.theme();
+  const std::string& font = theme.font;
   const float inner = kPanelWidth - 2 * kPadding;
   const AlertContent& content = top.content;
-  std::vector<std::string> title = wrapText(fonts, kFont, kTitleSize, content.title, inner);
-  std::vector<std::string> message = wrapText(fonts, kFont, kMessageSize, content.message, inner);
+  std::vector<std::string> title = wrapText(fonts, font, kTitleSize, content.title, inner);
+  std::vector<std::string> message = wrapText(fonts, font, kMessageSize, content.message, inner);
   capLines(display_, title, kMaxTitleLines, kTitleSize, inner);
 
   // Side by side in equal widths when every label fits its share, else stacked.
@@ -222,7 +194,7 @@ void Alerts::View::buildPanel(Group& overlay, const Entry& top) {
   const float shareWidth = (inner - kButtonGap * (n - 1)) / n;
   const bool sideBySide =
       std::all_of(content.buttons.begin(), content.buttons.end(), [&](const std::string& label) {
-        return fonts.measure(kFont, kLabelSize, label).x + 2 * kLabelPadding <= shareWidth;
+        return fonts.measure(font, kLabelSize, label).x + 2 * kLabelPadding <= shareWidth;
       });
   const float buttonsHeight = sideBySide ? kButtonHeight : n * kButtonHeight + (n - 1) * kButtonGap;
 
@@ -243,14 +215,16 @@ void Alerts::View::buildPanel(Group& overlay, const Entry& top) {
   const Point centre{kContentWidth / 2, kContentHeight / 2};
   Group& panel = display_.newGroup(&overlay);
   panel.setPosition(centre.x, centre.y);
-  addRoundedBox(display_, panel, {0, 0}, kPanelWidth, height, kPanelRadius, kInk);
-  addRoundedBox(display_, panel, {0, 0}, kPanelWidth - 2 * kPanelOutline,
-                height - 2 * kPanelOutline, kPanelRadius - kPanelOutline, kPanelYellow);
+  // An outline is a box in the ink under a box in the panel colour, so the
+  // whole outline takes touches.
+  addRoundedBox(display_, panel, kPanelWidth, height, kPanelRadius, theme.ink);
+  addRoundedBox(display_, panel, kPanelWidth - 2 * kPanelOutline, height - 2 * kPanelOutline,
+                kPanelRadius - kPanelOutline, theme.panel);
 
   float y = -height / 2 + kPadding;
   auto addLines = [&](const std::vector<std::string>& lines, float size, float step) {
     for (const auto& line : lines) {
-      display_.newText(panel, line, 0, y + step / 2, kFont, size).setFillColor(kInk);
+      display_.newText(panel, line, 0, y + step / 2, font, size).setFillColor(theme.ink);
       y += step;
     }
   };
@@ -268,18 +242,18 @@ void Alerts::View::buildPanel(Group& overlay, const Entry& top) {
                          : Point{0, y + kButtonHeight / 2 + k * (kButtonHeight + kButtonGap)};
     Group& button = display_.newGroup(&panel);
     button.setPosition(at.x, at.y);
-    addRoundedBox(display_, button, {0, 0}, buttonWidth, kButtonHeight, kButtonRadius, kInk);
-    Group& face = addRoundedBox(display_, button, {0, 0}, buttonWidth - 2 * kButtonOutline,
-                                kButtonHeight - 2 * kButtonOutline, kButtonRadius - kButtonOutline,
-                                kPanelYellow);
+    addRoundedBox(display_, button, buttonWidth, kButtonHeight, kButtonRadius, theme.ink);
+    Rect& face = addRoundedBox(display_, button, buttonWidth - 2 * kButtonOutline,
+                               kButtonHeight - 2 * kButtonOutline, kButtonRadius - kButtonOutline,
+                               theme.panel);
     const std::string label =
-        fitLine(fonts, kFont, kLabelSize, content.buttons[i], buttonWidth - 2 * kLabelPadding);
-    Text& text = display_.newText(button, label, 0, 0, kFont, kLabelSize);
-    text.setFillColor(kInk);
+        fitLine(fonts, font, kLabelSize, content.buttons[i], buttonWidth - 2 * kLabelPadding);
+    Text& text = display_.newText(button, label, 0, 0, font, kLabelSize);
+    text.setFillColor(theme.ink);
     const int index = static_cast<int>(i) + 1;
     button.addTouchListener(
         [this, id = top.id, index](const TouchEvent& e) { return onButton(id, index, e); });
-    buttons_.push_back({face.groupHandle(), text.textHandle(), {centre.x + at.x, centre.y + at.y}});
+    buttons_.push_back({face.rectHandle(), text.textHandle(), {centre.x + at.x, centre.y + at.y}});
   }
 }
 
@@ -326,12 +300,13 @@ bool Alerts::View::onButton(AlertId id, int index, const TouchEvent& event) {
 
 void Alerts::View::light(int index) {
   if (index == lit_) return;
+  const Theme& theme = display_.theme();
   auto set = [&](int which, bool lit) {
     if (which < 1 || which > static_cast<int>(buttons_.size())) return;
     const Button& button = buttons_[static_cast<std::size_t>(which - 1)];
     // A pressed button turns dark with a yellow label, the menus' pressed look.
-    if (Group* face = button.face.get()) paint(*face, lit ? kInk : kPanelYellow);
-    if (Text* label = button.label.get()) label->setFillColor(lit ? kPanelYellow : kInk);
+    if (Rect* face = button.face.get()) face->setFillColor(lit ? theme.ink : theme.panel);
+    if (Text* label = button.label.get()) label->setFillColor(lit ? theme.panel : theme.ink);
   };
   set(lit_, false);
   set(index, true);

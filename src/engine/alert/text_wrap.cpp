@@ -1,29 +1,15 @@
 #include "engine/alert/text_wrap.h"
 
+#include <algorithm>
 #include <sstream>
+#include <string_view>
+
+#include "engine/display/utf8.h"
 
 namespace engine {
 namespace {
 
 constexpr const char* kEllipsis = "...";
-
-bool continuationByte(char c) {
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// Byte offsets of UTF-8 characters, so a word is never cut inside one.
-std::size_t nextCharacter(const std::string& s, std::size_t i) {
-  ++i;
-  while (i < s.size() && continuationByte(s[i])) ++i;
-  return i;
-}
-
-std::size_t previousCharacter(const std::string& s, std::size_t i) {
-  if (i == 0) return 0;
-  --i;
-  while (i > 0 && continuationByte(s[i])) --i;
-  return i;
-}
 
 class Wrapper {
  public:
@@ -31,46 +17,42 @@ class Wrapper {
       : measurer_(measurer), font_(font), size_(size), width_(width) {}
 
   void paragraph(const std::string& text) {
-    std::istringstream words(text);
-    std::string line;
-    for (std::string word; words >> word;) {
-      if (line.empty()) {
-        line = startWith(word);
-      } else if (std::string joined = line + ' ' + word; fits(joined)) {
-        line = std::move(joined);
-      } else {
-        lines_.push_back(std::move(line));
-        line = startWith(word);
+    // The words joined by single spaces: every line is a stretch of this.
+    std::istringstream in(text);
+    std::string words;
+    for (std::string word; in >> word;) words += (words.empty() ? "" : " ") + word;
+    // An empty paragraph (two newlines in a row) keeps its blank line.
+    if (words.empty()) lines_.emplace_back();
+    std::string_view rest = words;
+    while (!rest.empty()) {
+      const std::size_t fitting = measurer_.fit(font_, size_, rest, width_);
+      if (fitting == rest.size()) {
+        lines_.emplace_back(rest);
+        return;
+      }
+      // A line ends after the last whole word that fits...
+      if (const std::size_t space = rest.rfind(' ', fitting); space != std::string_view::npos && space > 0) {
+        lines_.emplace_back(rest.substr(0, space));
+        rest.remove_prefix(space + 1);
+        continue;
+      }
+      // ...or, where not even the first word fits, inside it, at least one
+      // character a line; its last piece begins a line that later words may join.
+      const std::size_t wordEnd = std::min(rest.find(' '), rest.size());
+      const std::size_t piece = std::max(fitting, utf8::next(rest, 0));
+      if (piece < wordEnd) {
+        lines_.emplace_back(rest.substr(0, piece));
+        rest.remove_prefix(piece);
+      } else {  // one character wider than a line: alone on it
+        lines_.emplace_back(rest.substr(0, wordEnd));
+        rest.remove_prefix(std::min(wordEnd + 1, rest.size()));
       }
     }
-    // An empty paragraph (two newlines in a row) keeps its blank line.
-    lines_.push_back(std::move(line));
   }
 
   std::vector<std::string> take() { return std::move(lines_); }
 
  private:
-  bool fits(const std::string& s) const { return measurer_.measure(font_, size_, s).x <= width_; }
-
-  // A word that begins a line; one too wide for any line is broken between
-  // characters, and its last piece is what the next word may join.
-  std::string startWith(const std::string& word) {
-    if (fits(word)) return word;
-    std::string piece;
-    for (std::size_t i = 0; i < word.size();) {
-      const std::size_t next = nextCharacter(word, i);
-      std::string character = word.substr(i, next - i);
-      // At least one character a line, even where not one fits.
-      if (!piece.empty() && !fits(piece + character)) {
-        lines_.push_back(std::move(piece));
-        piece.clear();
-      }
-      piece += character;
-      i = next;
-    }
-    return piece;
-  }
-
   TextMeasurer& measurer_;
   const std::string& font_;
   float size_;
@@ -96,14 +78,20 @@ std::string fitLine(TextMeasurer& measurer, const std::string& font, float size,
                     const std::string& line, float width) {
   auto fits = [&](const std::string& s) { return measurer.measure(font, size, s).x <= width; };
   if (fits(line)) return line;
-  std::size_t end = line.size();
-  while (end > 0) {
-    end = previousCharacter(line, end);
+  // The line up to a character end, without the spaces before it, and "...".
+  auto cutAt = [&](std::size_t end) {
     std::string kept = line.substr(0, end);
     while (!kept.empty() && kept.back() == ' ') kept.pop_back();
-    if (fits(kept + kEllipsis)) return kept + kEllipsis;
-  }
-  return kEllipsis;
+    return kept + kEllipsis;
+  };
+  // The longest cut that fits: about where the line fits the width less the
+  // ellipsis's own, then a step or two to the exact one.
+  const float room = width - measurer.measure(font, size, kEllipsis).x;
+  const std::size_t last = utf8::previous(line, line.size());
+  std::size_t end = std::min(room > 0 ? measurer.fit(font, size, line, room) : 0, last);
+  while (end < last && fits(cutAt(utf8::next(line, end)))) end = utf8::next(line, end);
+  while (end > 0 && !fits(cutAt(end))) end = utf8::previous(line, end);
+  return end > 0 ? cutAt(end) : kEllipsis;
 }
 
 }  // namespace engine

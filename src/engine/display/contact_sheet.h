@@ -1,11 +1,13 @@
 // A contact sheet: pictures in rows, each shrunk to one size with a caption
 // under it, a title above each row, saved as one PNG.
-// Depends on: the font library, SDL2, SDL_image, SDL_ttf (in the .cpp only).
+// Depends on: the theme, the font library, SDL2, SDL_image, SDL_ttf (in the .cpp only).
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "engine/display/theme.h"
 
 namespace engine {
 
@@ -25,7 +27,7 @@ struct SheetLayout {
   int pictureWidth = 240, pictureHeight = 180;
   /// Pictures a line; a row with more wraps onto further lines.
   int columns = 9;
-  std::string font = "Arial-BoldMT";
+  std::string font = Theme{}.font;
 };
 
 /// False, with a message naming the file, when a picture cannot be read or

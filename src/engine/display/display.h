@@ -1,14 +1,17 @@
 // The display: the stage (root of the tree), the factories of display
-// objects, the letterboxed screen metrics and the image variants by scale.
+// objects, the letterboxed screen metrics, the image variants by scale and
+// the theme of the engine's own parts.
 // Depends on: display tree, font library (SDL_ttf), folders, trace.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/display/display_object.h"
 #include "engine/display/fonts.h"
+#include "engine/display/theme.h"
 #include "engine/storage/folders.h"
 
 namespace engine {
@@ -37,6 +40,11 @@ class Display final {
   Rect& newRect(Group& parent, float x, float y, float width, float height);
   /// A text centred at x, y, sized by its font.
   Text& newText(Group& parent, std::string text, float x, float y, std::string font, float size);
+
+  /// What the engine's own parts look like and the run is called; the
+  /// window's title follows a change at the next frame.
+  const Theme& theme() const { return theme_; }
+  void setTheme(Theme theme) { theme_ = std::move(theme); }
 
   const Color& backgroundColor() const { return background_; }
   void setBackgroundColor(Color color) { background_ = color; }
@@ -73,6 +81,7 @@ class Display final {
   Trace& trace_;
   FontLibrary fonts_;
   std::shared_ptr<Group> stage_;
+  Theme theme_;
   Color background_{0, 0, 0, 1};
   int pixelWidth_ = 480, pixelHeight_ = 360;
   float scale_ = 1, offsetX_ = 0, offsetY_ = 0;

@@ -1,6 +1,9 @@
 #include "engine/display/display_object.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "engine/display/utf8.h"
 
 namespace engine {
 
@@ -178,6 +181,35 @@ bool Group::hitTest(Point world) const {
     if ((*it)->isVisible() && (*it)->hitTest(world)) return true;
   }
   return false;
+}
+
+float Rect::drawnCornerRadius() const {
+  return std::clamp(cornerRadius_, 0.0f, std::min(std::abs(width()), std::abs(height())) / 2);
+}
+
+bool Rect::hitTest(Point world) const {
+  if (!DisplayObject::hitTest(world)) return false;
+  const float r = drawnCornerRadius();
+  if (r <= 0) return true;
+  // Inside the box: outside a corner's circle only beyond the box shrunk by
+  // the radius on both axes.
+  const Point p = worldTransform().inverse()->apply(world);
+  const float left = -anchorX() * width(), top = -anchorY() * height();
+  const float dx = std::max({left + r - p.x, p.x - (left + width() - r), 0.0f});
+  const float dy = std::max({top + r - p.y, p.y - (top + height() - r), 0.0f});
+  return dx * dx + dy * dy <= r * r;
+}
+
+std::size_t TextMeasurer::fit(const std::string& font, float size, std::string_view text, float width) {
+  std::vector<std::size_t> ends;  // where each character ends
+  for (std::size_t i = 0; i < text.size();) ends.push_back(i = utf8::next(text, i));
+  std::size_t fitting = 0, notFitting = ends.size() + 1;  // counts of characters
+  while (notFitting - fitting > 1) {
+    const std::size_t count = (fitting + notFitting) / 2;
+    const bool fits = measure(font, size, std::string(text.substr(0, ends[count - 1]))).x <= width;
+    (fits ? fitting : notFitting) = count;
+  }
+  return fitting == 0 ? 0 : ends[fitting - 1];
 }
 
 void Text::setText(std::string text) {

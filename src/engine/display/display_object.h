@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/display/geometry.h"
@@ -188,11 +189,20 @@ class Rect final : public DisplayObject {
   float strokeWidth() const { return strokeWidth_; }
   /// An outline of this width, drawn centred on the edge.
   void setStroke(Color color, float width) { stroke_ = color, strokeWidth_ = width; }
+  /// Corners rounded to quarter circles of this radius (at most half the
+  /// shorter side); the outline follows them. 0, the default, is square.
+  float cornerRadius() const { return cornerRadius_; }
+  void setCornerRadius(float radius) { cornerRadius_ = radius; }
+  /// The radius as drawn: within 0 and half the shorter side.
+  float drawnCornerRadius() const;
+  /// Not hit beyond the rounded corners.
+  bool hitTest(Point world) const override;
   Handle<Rect> rectHandle() { return Handle<Rect>(std::static_pointer_cast<Rect>(shared_from_this())); }
 
  private:
   Color stroke_{0, 0, 0, 1};
   float strokeWidth_ = 0;
+  float cornerRadius_ = 0;
 };
 
 /// Measures a text in content units (the display's font library).
@@ -200,6 +210,10 @@ class TextMeasurer {
  public:
   virtual ~TextMeasurer() = default;
   virtual Point measure(const std::string& font, float size, const std::string& text) = 0;
+  /// The bytes of the longest beginning of `text`, in whole characters, that
+  /// `measure` finds no wider than `width`. A longer beginning is never
+  /// narrower, so by default it is found by halving.
+  virtual std::size_t fit(const std::string& font, float size, std::string_view text, float width);
 };
 
 class Text final : public DisplayObject {

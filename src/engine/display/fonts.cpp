@@ -2,16 +2,19 @@
 
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
+#include "engine/display/utf8.h"
 #include "engine/trace/trace.h"
 
 namespace engine {
 namespace {
 
-// The fonts the game names, and the files that stand in for them. Liberation
-// Sans Bold has the metrics of Arial Bold, so layouts come out the same.
+// The fonts by the names a phone knows them, and the files that stand in for
+// them; Liberation Sans Bold has the metrics of Arial Bold, so layouts come
+// out the same. The files' own names serve too (the neutral theme's font).
 struct FontFile {
   const char* name;
   const char* file;
@@ -19,8 +22,13 @@ struct FontFile {
 constexpr std::array kFontTable{
     FontFile{"Arial-BoldMT", "LiberationSans-Bold.ttf"},
     FontFile{"ArialMT", "LiberationSans-Regular.ttf"},
+    FontFile{"LiberationSans-Bold", "LiberationSans-Bold.ttf"},
+    FontFile{"LiberationSans-Regular", "LiberationSans-Regular.ttf"},
 };
 constexpr const char* kFallbackFile = "LiberationSans-Bold.ttf";
+
+// Texts are measured at 4x and scaled down, so sizes do not jump with rounding.
+constexpr int kOversample = 4;
 
 // Where the font files may be: shipped with the game, or from the system.
 std::array<std::filesystem::path, 3> searchFolders(const std::filesystem::path& resources) {
@@ -83,8 +91,6 @@ TTF_Font* FontLibrary::open(const std::string& name, int pixelSize, int outlineP
 }
 
 Point FontLibrary::measure(const std::string& fontName, float size, const std::string& text) {
-  // Measured at 4x and scaled down, so the size does not jump with rounding.
-  constexpr int kOversample = 4;
   TTF_Font* f = font(fontName, static_cast<int>(std::lround(size * kOversample)));
   if (!f) return {size * 0.6f * static_cast<float>(text.size()), size * 1.15f};
   int w = 0, h = 0;
@@ -94,6 +100,26 @@ Point FontLibrary::measure(const std::string& fontName, float size, const std::s
     return {0, size};
   }
   return {static_cast<float>(w) / kOversample, static_cast<float>(h) / kOversample};
+}
+
+std::size_t FontLibrary::fit(const std::string& fontName, float size, std::string_view text, float width) {
+  TTF_Font* f = font(fontName, static_cast<int>(std::lround(size * kOversample)));
+  if (!f || width < 0) return TextMeasurer::fit(fontName, size, text, width);
+  const std::string whole(text);
+  // measure() fits when its width in oversampled pixels, a whole number, is
+  // at most this.
+  const int limit = static_cast<int>(std::min(std::floor(width * kOversample), 1e9f));
+  int extent = 0, count = 0;
+  if (TTF_MeasureUTF8(f, whole.c_str(), limit, &extent, &count) != 0) count = 0;
+  std::size_t end = 0;
+  for (int i = 0; i < count && end < whole.size(); ++i) end = utf8::next(whole, end);
+  // The library counts glyphs (which letters joined by the shaper make
+  // fewer) and may round a part differently from the part on its own: the
+  // answer is measure()'s, a step or two from there.
+  auto fits = [&](std::size_t bytes) { return measure(fontName, size, whole.substr(0, bytes)).x <= width; };
+  while (end < whole.size() && fits(utf8::next(whole, end))) end = utf8::next(whole, end);
+  while (end > 0 && !fits(end)) end = utf8::previous(whole, end);
+  return end;
 }
 
 }  // namespace engine

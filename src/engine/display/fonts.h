@@ -6,6 +6,7 @@
 #include <map>
 #include <tuple>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "engine/display/display_object.h"
@@ -29,6 +30,8 @@ class FontLibrary final : public TextMeasurer {
   _TTF_Font* outlineFont(const std::string& name, int pixelSize, int outlinePixels);
   /// Size in content units of a text in a font at a size in content units.
   Point measure(const std::string& font, float size, const std::string& text) override;
+  /// The font library's own fit of a width, in one call and a check or two.
+  std::size_t fit(const std::string& font, float size, std::string_view text, float width) override;
 
  private:
   std::filesystem::path fileFor(const std::string& name);

@@ -38,6 +38,7 @@ void fold(StateHash& hash, const DisplayObject& object, float parentAlpha) {
       const auto& rect = static_cast<const Rect&>(object);
       hash.add(rect.strokeColor());
       hash.add(rect.strokeWidth());
+      hash.add(rect.cornerRadius());
       break;
     }
     case DisplayObject::Kind::Text: {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/display/display.h"
 #include "engine/trace/trace.h"
@@ -66,6 +67,37 @@ std::array<Point, 4> corners(const Box& box) {
           Point{box.left, box.bottom}};
 }
 
+// A box with quarter-circle corners of `radius` traced clockwise on the
+// screen from the top edge's left end, `steps` chords to a corner. A radius
+// of 0 gives each corner as the same point over again, so contours of one
+// step count pair up point for point.
+void roundedContour(const Box& box, float radius, int steps, std::vector<Point>& out) {
+  constexpr float kQuarter = 1.57079632679f;
+  const std::array<Point, 4> centres{Point{box.left + radius, box.top + radius},
+                                     Point{box.right - radius, box.top + radius},
+                                     Point{box.right - radius, box.bottom - radius},
+                                     Point{box.left + radius, box.bottom - radius}};
+  out.clear();
+  for (int corner = 0; corner < 4; ++corner) {
+    // Pointing left at the top left corner's start, then a quarter turn on at each corner.
+    const float start = static_cast<float>(corner + 2) * kQuarter;
+    for (int k = 0; k <= steps; ++k) {
+      const float angle = start + kQuarter * static_cast<float>(k) / static_cast<float>(steps);
+      const Point& c = centres[static_cast<std::size_t>(corner)];
+      out.push_back({c.x + radius * std::cos(angle), c.y + radius * std::sin(angle)});
+    }
+  }
+}
+
+// Chords to a quarter circle of this many pixels, so that no chord lies more
+// than a fifth of a pixel inside the curve.
+int cornerSteps(float pixelRadius) {
+  constexpr float kSagitta = 0.2f;
+  if (pixelRadius <= kSagitta) return 1;
+  const float chordAngle = 2 * std::acos(1 - kSagitta / pixelRadius);
+  return std::clamp(static_cast<int>(std::ceil(1.57079632679f / chordAngle)), 1, 64);
+}
+
 TexturePtr textureFrom(SDL_Renderer* renderer, SDL_Surface* surface, SDL_ScaleMode scaleMode) {
   TexturePtr texture(SDL_CreateTextureFromSurface(renderer, surface));
   if (texture) {
@@ -87,6 +119,8 @@ struct Painter::Impl {
   void drawRect(const Rect& rect, const Affine& transform, float alpha);
   void drawText(const Text& text, const Affine& transform, float alpha);
   void drawQuad(SDL_Texture* texture, const Affine& transform, const Box& box, SDL_Color color);
+  void drawRoundedRect(const Rect& rect, const Affine& transform, float alpha);
+  void fillRounded(const Box& box, float radius, int steps, const Affine& transform, SDL_Color color);
 
   SDL_Texture* imageTexture(const std::filesystem::path& file);
   SDL_Texture* placeholderTexture();
@@ -111,6 +145,10 @@ struct Painter::Impl {
   std::uint64_t frame = 0;
   // The clip of the innermost clipping group being drawn, in pixels.
   std::optional<SDL_Rect> clip;
+  // Kept between rounded rectangles so that drawing one allocates nothing.
+  std::vector<Point> outerContour, innerContour;
+  std::vector<SDL_Vertex> roundedVertices;
+  std::vector<int> roundedIndices;
 };
 
 Painter::Painter(SDL_Renderer* renderer, Display& display) : impl_(std::make_unique<Impl>(renderer, display)) {}
@@ -211,6 +249,10 @@ void Painter::Impl::drawImage(const Image& image, const Affine& transform, float
 }
 
 void Painter::Impl::drawRect(const Rect& rect, const Affine& transform, float alpha) {
+  if (rect.drawnCornerRadius() > 0) {
+    drawRoundedRect(rect, transform, alpha);
+    return;
+  }
   const Box box = drawnBox(rect);
   const SDL_Color fill = vertexColor(rect.fill(), alpha);
   if (fill.a > 0) drawQuad(nullptr, transform, box, fill);
@@ -242,6 +284,118 @@ void Painter::Impl::drawRect(const Rect& rect, const Affine& transform, float al
   }
   SDL_RenderGeometry(renderer, nullptr, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
                      static_cast<int>(indices.size()));
+}
+
+void Painter::Impl::drawRoundedRect(const Rect& rect, const Affine& transform, float alpha) {
+  const Box box = drawnBox(rect);
+  const float radius = rect.drawnCornerRadius();
+  const float half = rect.strokeWidth() / 2;
+  const SDL_Color fill = vertexColor(rect.fill(), alpha), stroke = vertexColor(rect.strokeColor(), alpha);
+  const bool stroked = half > 0 && stroke.a > 0;
+  // One step count for every contour, chosen by the largest radius on the screen.
+  const float pixelsPerUnit = std::sqrt(std::abs(transform.a * transform.d - transform.b * transform.c));
+  const int steps = cornerSteps((radius + (stroked ? half : 0)) * pixelsPerUnit);
+  auto addPoint = [&](const Point& local, SDL_Color color) {
+    const Point p = transform.apply(local);
+    roundedVertices.push_back(SDL_Vertex{SDL_FPoint{p.x, p.y}, color, SDL_FPoint{0, 0}});
+  };
+  auto flush = [&] {
+    SDL_RenderGeometry(renderer, nullptr, roundedVertices.data(), static_cast<int>(roundedVertices.size()),
+                       roundedIndices.data(), static_cast<int>(roundedIndices.size()));
+    roundedVertices.clear();
+    roundedIndices.clear();
+  };
+  // A fan from the middle over the contour.
+  auto fan = [&](const std::vector<Point>& contour, SDL_Color color) {
+    addPoint({(box.left + box.right) / 2, (box.top + box.bottom) / 2}, color);
+    const int n = static_cast<int>(contour.size());
+    for (const Point& p : contour) addPoint(p, color);
+    for (int i = 0; i < n; ++i) {
+      roundedIndices.insert(roundedIndices.end(), {0, 1 + i, 1 + (i + 1) % n});
+    }
+    flush();
+  };
+
+  if (fill.a > 0) fillRounded(box, radius, steps, transform, fill);
+  if (!stroked) return;
+  const Box outer{box.left - half, box.top - half, box.right + half, box.bottom + half};
+  roundedContour(outer, radius + half, steps, outerContour);
+  if (2 * half >= box.right - box.left || 2 * half >= box.bottom - box.top) {
+    fan(outerContour, stroke);  // the outline leaves no hole
+    return;
+  }
+  // The band between the outer and the inner contour, point for point: the
+  // triangles do not overlap, so a translucent outline is even.
+  const Box inner{box.left + half, box.top + half, box.right - half, box.bottom - half};
+  roundedContour(inner, std::max(0.0f, radius - half), steps, innerContour);
+  const int n = static_cast<int>(outerContour.size());
+  for (const Point& p : outerContour) addPoint(p, stroke);
+  for (const Point& p : innerContour) addPoint(p, stroke);
+  for (int i = 0; i < n; ++i) {
+    const int o0 = i, o1 = (i + 1) % n, i0 = n + i, i1 = n + (i + 1) % n;
+    roundedIndices.insert(roundedIndices.end(), {o0, o1, i1, o0, i1, i0});
+  }
+  flush();
+}
+
+// The cross of three rectangles between the corners, and a fan in each
+// corner about its centre. The software renderer fills a pair of triangles
+// that make an upright rectangle as a rectangle, far faster than triangles;
+// upright on the screen, the edges and the radius are put on whole pixels so
+// that its rectangles and the fans meet without a seam or an overlap.
+void Painter::Impl::fillRounded(const Box& box, float radius, int steps, const Affine& transform,
+                                SDL_Color color) {
+  const bool upright = transform.b == 0 && transform.c == 0;
+  Box edges = box;  // where the vertices are given: on the screen when upright, else the rect's own frame
+  float rx = radius, ry = radius;
+  if (upright) {
+    // A pixel is filled when its centre lies inside, as with triangles.
+    auto onPixels = [](float v) { return std::ceil(v - 0.5f); };
+    const Point a = transform.apply({box.left, box.top}), b = transform.apply({box.right, box.bottom});
+    edges = {onPixels(std::min(a.x, b.x)), onPixels(std::min(a.y, b.y)), onPixels(std::max(a.x, b.x)),
+             onPixels(std::max(a.y, b.y))};
+    rx = std::min(std::round(radius * std::abs(transform.a)), std::floor((edges.right - edges.left) / 2));
+    ry = std::min(std::round(radius * std::abs(transform.d)), std::floor((edges.bottom - edges.top) / 2));
+  }
+  auto addPoint = [&](float x, float y) {
+    const Point p = upright ? Point{x, y} : transform.apply({x, y});
+    roundedVertices.push_back(SDL_Vertex{SDL_FPoint{p.x, p.y}, color, SDL_FPoint{0, 0}});
+  };
+  auto quad = [&](float left, float top, float right, float bottom) {
+    if (right <= left || bottom <= top) return;
+    const int first = static_cast<int>(roundedVertices.size());
+    addPoint(left, top), addPoint(right, top), addPoint(right, bottom), addPoint(left, bottom);
+    roundedIndices.insert(roundedIndices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+  };
+  const float l = edges.left, t = edges.top, r = edges.right, b = edges.bottom;
+  quad(l, t + ry, r, b - ry);
+  quad(l + rx, t, r - rx, t + ry);
+  quad(l + rx, b - ry, r - rx, b);
+  if (rx > 0 && ry > 0) {
+    constexpr float kQuarter = 1.57079632679f;
+    const std::array<Point, 4> centres{Point{l + rx, t + ry}, Point{r - rx, t + ry}, Point{r - rx, b - ry},
+                                       Point{l + rx, b - ry}};
+    for (int corner = 0; corner < 4; ++corner) {
+      const Point& c = centres[static_cast<std::size_t>(corner)];
+      const int middle = static_cast<int>(roundedVertices.size());
+      addPoint(c.x, c.y);
+      // Pointing left at the top left corner's start, then a quarter turn on
+      // at each corner; the ends exactly on the rectangles' edges.
+      const float start = static_cast<float>(corner + 2) * kQuarter;
+      for (int k = 0; k <= steps; ++k) {
+        const float angle = start + kQuarter * static_cast<float>(k) / static_cast<float>(steps);
+        const bool end = k == 0 || k == steps;
+        const float across = end ? std::round(std::cos(angle)) : std::cos(angle);
+        const float down = end ? std::round(std::sin(angle)) : std::sin(angle);
+        addPoint(c.x + rx * across, c.y + ry * down);
+        if (k > 0) roundedIndices.insert(roundedIndices.end(), {middle, middle + k, middle + k + 1});
+      }
+    }
+  }
+  SDL_RenderGeometry(renderer, nullptr, roundedVertices.data(), static_cast<int>(roundedVertices.size()),
+                     roundedIndices.data(), static_cast<int>(roundedIndices.size()));
+  roundedVertices.clear();
+  roundedIndices.clear();
 }
 
 void Painter::Impl::drawText(const Text& text, const Affine& transform, float alpha) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/physics/physics_core.h"
+#include "engine/storage/number_text.h"
 
 namespace engine {
 namespace {
@@ -14,13 +15,6 @@ namespace {
 // is about zero; a little above its own limits keeps well clear of both.
 constexpr float kWeldDistance = 0.5f * b2_linearSlop;
 constexpr float kMinArea = 1e-5f;  // square metres: about a hundredth of a square unit
-
-std::string number(float v) {
-  std::string s = std::to_string(v);
-  s.erase(s.find_last_not_of('0') + 1);
-  if (!s.empty() && s.back() == '.') s.pop_back();
-  return s;
-}
 
 bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
@@ -38,8 +32,8 @@ bool buildRect(const DisplayObject& o, float left, float top, float width, float
   const b2Vec2 a = scaled(o, {left, top}), b = scaled(o, {left + width, top + height});
   const float hx = std::abs(b.x - a.x) / 2, hy = std::abs(b.y - a.y) / 2;
   if (4 * hx * hy <= kMinArea) {
-    *error = "rectangle " + number(width * std::abs(o.xScale())) + " by " + number(height * std::abs(o.yScale())) +
-             " is too small (it needs some area)";
+    *error = "rectangle " + numberText(width * std::abs(o.xScale())) + " by " +
+             numberText(height * std::abs(o.yScale())) + " is too small (it needs some area)";
     return false;
   }
   out.SetAsBox(hx, hy, b2Vec2((a.x + b.x) / 2, (a.y + b.y) / 2), 0);
@@ -53,7 +47,7 @@ bool buildCircle(const DisplayObject& o, const Shape& shape, b2CircleShape& out,
     return false;
   }
   if (shape.radius * scale <= 0) {
-    *error = "circle radius must be positive, got " + number(shape.radius * scale);
+    *error = "circle radius must be positive, got " + numberText(shape.radius * scale);
     return false;
   }
   out.m_radius = shape.radius * scale / kUnitsPerMetre;
@@ -121,7 +115,7 @@ Shape polygonShape(std::vector<Point> vertices) {
 
 bool Physics::Core::checkDef(const BodyDef& def, std::string* error) {
   const auto bad = [&](const char* field, float value, const char* rule) {
-    *error = std::string(field) + " " + rule + ", got " + number(value);
+    *error = std::string(field) + " " + rule + ", got " + numberText(value);
     return false;
   };
   if (!std::isfinite(def.density) || def.density < 0) return bad("density", def.density, "must be 0 or more");

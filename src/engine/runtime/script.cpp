@@ -4,9 +4,10 @@
 #include <cstdlib>
 #include <cmath>
 #include <fstream>
-#include <iomanip>
 #include <optional>
 #include <sstream>
+
+#include "engine/storage/number_text.h"
 
 namespace engine {
 namespace {
@@ -45,14 +46,6 @@ std::string shown(const std::string& word) {
   constexpr std::size_t kShownBytes = 40;
   if (word.size() <= kShownBytes) return "\"" + word + "\"";
   return "\"" + word.substr(0, kShownBytes) + "...\" (" + std::to_string(word.size()) + " bytes)";
-}
-
-// A time as a message shows it. A time may be any finite double (1e300 ms
-// is a valid, if distant, time), far beyond what a cast to an integer holds.
-std::string msText(double ms) {
-  std::ostringstream out;
-  out << std::setprecision(15) << ms;
-  return out.str();
 }
 
 }  // namespace
@@ -119,7 +112,7 @@ bool Script::parse(const std::string& text, const std::string& name, std::string
     }
     const double ms = *time;
     if (ms < lastMs) {
-      *error = where() + "times must not go backwards (" + shown(parts[0]) + " after " + msText(lastMs) + ")";
+      *error = where() + "times must not go backwards (" + shown(parts[0]) + " after " + numberText(lastMs) + ")";
       return false;
     }
     lastMs = ms;

@@ -77,7 +77,8 @@ bool Window::open(std::string* error) {
       trace_.error("the window opens in the middle: " + placementError);
     }
   }
-  window_ = SDL_CreateWindow("Vimbrel", place.x, place.y, place.width, place.height,
+  shownTitle_ = display_.theme().title;
+  window_ = SDL_CreateWindow(shownTitle_.c_str(), place.x, place.y, place.width, place.height,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
@@ -215,6 +216,11 @@ bool Window::poll(Physics& physics) {
   // The renderer's size can change without an event (full screen without a
   // window manager): the letterbox always follows what the renderer has.
   updateViewport();
+  // The game hands its theme after the window opened, before the first frame.
+  if (display_.theme().title != shownTitle_) {
+    shownTitle_ = display_.theme().title;
+    SDL_SetWindowTitle(window_, shownTitle_.c_str());
+  }
   return true;
 }
 

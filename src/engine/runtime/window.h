@@ -62,6 +62,8 @@ class Window final {
   // The size and place of the window while it is not full screen.
   WindowPlacement windowed_;
   bool fullscreen_ = false;
+  // The title the window shows: the theme's.
+  std::string shownTitle_;
   // What the screen shows now; a frame with the same signature is not drawn.
   std::optional<std::uint64_t> shown_;
 };

@@ -15,7 +15,6 @@ namespace {
 
 // How long a video takes to download when the player is asked (a window).
 constexpr double kVideoDownloadMs = 3000;
-constexpr const char* kAdFont = "Arial-BoldMT";
 
 }  // namespace
 
@@ -145,13 +144,15 @@ AdId SandboxRevMob::createBanner(const BannerPlace& place) {
   // On a phone the banner is the network's own view over the game's; here it
   // is a group on the stage, outside every scene, so no scene change takes it.
   Display& display = hub_.display;
+  const Theme& theme = display.theme();
   Group& banner = display.newGroup();
   banner.setPosition(place.x, place.y);
   Rect& face = display.newRect(banner, 0, 0, place.width, place.height);
-  face.setFillColor({0, 0, 0, 1});
-  face.setStroke({1, 0.95f, 0, 1}, 2);
-  Text& label = display.newText(banner, "Advertisement (RevMob sandbox)", 0, 0, kAdFont, 14);
-  label.setFillColor({1, 0.95f, 0, 1});
+  // The theme turned over: its panel colour on its ink.
+  face.setFillColor(theme.ink);
+  face.setStroke(theme.panel, 2);
+  Text& label = display.newText(banner, "Advertisement (RevMob sandbox)", 0, 0, theme.font, 14);
+  label.setFillColor(theme.panel);
   // A banner takes the touches on it, as a phone's does.
   face.addTouchListener([](const TouchEvent&) { return true; });
   banner.setVisible(false);

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "engine/device/device.h"
+#include "engine/display/display.h"
 #include "engine/services/sandbox.h"
 #include "engine/trace/trace.h"
 
@@ -172,7 +173,8 @@ bool SandboxPush::command(const Words& args) {
     return true;
   }
   hub_.answer("push", "notification", {{"additionalData", data}}, [this, data] {
-    if (handler_) handler_("Vimbrel", data, true);
+    // The phone shows a notification under the game's name.
+    if (handler_) handler_(hub_.display.theme().title, data, true);
   });
   return true;
 }

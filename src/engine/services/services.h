@@ -27,7 +27,7 @@ namespace engine {
 class Alerts;
 class Device;
 class Display;
-class Folders;
+struct Folders;
 class Sandboxes;
 class Timers;
 class Trace;

@@ -12,12 +12,10 @@
 namespace engine {
 namespace {
 
-// The game's look: a black track, a handle in the pieces' yellow with a
-// 3-unit black outline.
+// A track in the theme's ink, a handle in its panel colour with a 3-unit
+// outline in the ink.
 constexpr float kTrackThickness = 4;
 constexpr float kOutline = 3;
-constexpr Color kBlack{0, 0, 0, 1};
-constexpr Color kHandleYellow{1, 0.95f, 0, 1};
 
 }  // namespace
 
@@ -92,6 +90,7 @@ Slider Slider::create(Engine& engine, Group& parent, const SliderDef& def) {
   assert(def.width > 0);
   auto state = std::make_shared<State>(engine, def);
   Display& display = engine.display();
+  const Theme& theme = display.theme();
   Group& group = display.newGroup(&parent);
   group.setPosition(def.left, def.top);
   const float middle = kHandleSize / 2;
@@ -99,12 +98,12 @@ Slider Slider::create(Engine& engine, Group& parent, const SliderDef& def) {
   Rect& area = display.newRect(group, def.width / 2, middle, def.width + kHandleSize, kHandleSize);
   area.setFillColor({0, 0, 0, 0});
   Rect& track = display.newRect(group, def.width / 2, middle, def.width, kTrackThickness);
-  track.setFillColor(kBlack);
+  track.setFillColor(theme.ink);
   // Inset by half the outline, which is drawn centred on the edge, so that
   // the handle with its outline is kHandleSize across.
   Rect& handle = display.newRect(group, 0, middle, kHandleSize - kOutline, kHandleSize - kOutline);
-  handle.setFillColor(kHandleYellow);
-  handle.setStroke(kBlack, kOutline);
+  handle.setFillColor(theme.panel);
+  handle.setStroke(theme.ink, kOutline);
   state->group = group.groupHandle();
   state->handle = handle.rectHandle();
   state->show(state->value);
