@@ -21,6 +21,7 @@
 #include "engine/runtime/stop_signal.h"
 #include "engine/storage/files.h"
 #include "engine/storage/preference_store.h"
+#include "other_program.h"
 #include "support.h"
 
 using testing_support::HeadlessGame;
@@ -206,24 +207,7 @@ TEST(EngineRobustness, StaleTemporaryFilesOfKilledWritesGoAtStart) {
   EXPECT_TRUE(std::filesystem::exists(other)) << "not a name our writes use";
 }
 
-// Another program with the store's file open, as a second copy of the game or
-// a backup tool would have it.
-class OtherProgram final {
- public:
-  explicit OtherProgram(const std::filesystem::path& file) {
-    EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK);
-  }
-  ~OtherProgram() { sqlite3_close(db_); }
-  OtherProgram(const OtherProgram&) = delete;
-  OtherProgram& operator=(const OtherProgram&) = delete;
-
-  void run(const char* sql) {
-    EXPECT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-};
+using testing_support::OtherProgram;
 
 int storedLives(const TempDir& dir) {
   engine::Trace quiet;

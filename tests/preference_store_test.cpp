@@ -12,32 +12,14 @@
 #include <vector>
 
 #include "engine/trace/trace.h"
+#include "other_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using engine::PreferenceStore;
 
-// Another program with the store's file open, as a second copy of the game or
-// a backup tool would have it.
-class OtherProgram final {
- public:
-  explicit OtherProgram(const fs::path& file) {
-    EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK);
-  }
-  ~OtherProgram() { sqlite3_close(db_); }
-  OtherProgram(const OtherProgram&) = delete;
-  OtherProgram& operator=(const OtherProgram&) = delete;
-
-  void run(const char* sql) {
-    EXPECT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
-  }
-  void hold() { run("BEGIN EXCLUSIVE"); }
-  void release() { run("COMMIT"); }
-
- private:
-  sqlite3* db_ = nullptr;
-};
+using testing_support::OtherProgram;
 
 class PreferenceStoreTest : public ::testing::Test {
  protected:
