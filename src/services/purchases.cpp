@@ -259,7 +259,9 @@ class PurchaseDesk final : public std::enable_shared_from_this<PurchaseDesk> {
     if (restoring) {
       it = first([](const auto& r) { return r->productId() == kRestore; });
     } else if (answering) {
-      it = first([&product](const auto& r) { return r->productId() == product; });
+      // Named, not captured as a binding: the web build's compiler cannot capture one.
+      const std::string& answered = product;
+      it = first([&answered](const auto& r) { return r->productId() == answered; });
       if (it == open_.end()) it = first([](const auto& r) { return r->productId() != kRestore; });
     }
     if (it == open_.end()) {
