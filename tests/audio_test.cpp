@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 #include "engine/storage/folders.h"
 #include "engine/time/clock.h"
 #include "engine/trace/trace.h"
@@ -46,7 +48,7 @@ class AudioTest : public testing_support::AudioFixture {
     AudioFixture::SetUp();
     writeTone(folders.resource("sounds/short.wav"), 100);
     writeTone(folders.resource("sounds/long.wav"), 500);
-    ASSERT_TRUE(audio.open(true));
+    ASSERT_TRUE(audio.open(engine::Audio::Output::Dummy));
   }
   std::size_t errorCount() const { return trace.eventsOfType("error").size(); }
 
@@ -249,17 +251,17 @@ TEST_F(AudioTest, VolumesSetBeforeOpeningReachTheMixer) {
   audio.close();
   audio.setMaxVolume(7, 0.25f);
   audio.setMasterVolume(0.5f);
-  ASSERT_TRUE(audio.open(true));
+  ASSERT_TRUE(audio.open(engine::Audio::Output::Dummy));
   EXPECT_EQ(audio.mixerVolume(7), 16);
   EXPECT_EQ(audio.mixerVolume(8), 64);
 }
 
 TEST_F(AudioTest, OnlyOneAudioIsOpenAtATime) {
   engine::Audio second(trace, clock, folders);
-  EXPECT_FALSE(second.open(true));
+  EXPECT_FALSE(second.open(engine::Audio::Output::Dummy));
   EXPECT_EQ(errorCount(), 1u);
   audio.close();
-  EXPECT_TRUE(second.open(true));
+  EXPECT_TRUE(second.open(engine::Audio::Output::Dummy));
   second.play(1, "sounds/short.wav");
   EXPECT_TRUE(second.isPlaying(1));
 }
@@ -270,7 +272,7 @@ TEST_F(AudioTest, NoDeviceFallsBackToSilentAudioThatBehavesTheSame) {
   const std::optional<std::string> saved =
       previous ? std::optional<std::string>(previous) : std::nullopt;
   ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-  const bool opened = audio.open(false);
+  const bool opened = audio.open(engine::Audio::Output::Device);
   if (saved) {
     ::setenv("SDL_AUDIODRIVER", saved->c_str(), 1);
   } else {
@@ -285,6 +287,47 @@ TEST_F(AudioTest, NoDeviceFallsBackToSilentAudioThatBehavesTheSame) {
   audio.play(2, "sounds/short.wav", completing([&] { completed = true; }));
   runFrames(6);
   EXPECT_TRUE(completed);
+}
+
+// A tone's length as decoded: whole samples of the mixer's rate.
+double toneMs(int ms) {
+  return (testing_support::kToneRate / 1000 * ms) * 1000.0 / testing_support::kToneRate;
+}
+
+// A silent output takes lengths from the sounds' index and never brings the
+// mixer up; a file the index does not know as it is on disk is decoded after
+// all, so a changed or damaged file ends and fails exactly as with a mixer.
+TEST_F(AudioTest, SilentOutputTakesLengthsFromTheIndexAndDecodesWhatItDoesNotKnow) {
+  audio.close();
+  std::string error;
+  ASSERT_TRUE(engine::Audio::writeSoundIndex(folders, trace, &error)) << error;  // short and long
+  writeTone(folders.resource("sounds/unindexed.wav"), 300);
+  std::ofstream(folders.resource("sounds/garbage.wav"), std::ios::binary) << "RIFF\x10not a wave";
+  writeTone(folders.resource("sounds/long.wav"), 400);  // changed since it was indexed
+  ASSERT_TRUE(audio.open(engine::Audio::Output::Silent));
+
+  EXPECT_DOUBLE_EQ(audio.lengthMs("sounds/short.wav").value_or(-1), toneMs(100));
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "an indexed sound needs no mixer";
+  EXPECT_FALSE(audio.mixerSounding(1));
+  EXPECT_DOUBLE_EQ(audio.lengthMs("sounds/long.wav").value_or(-1), toneMs(400));
+  EXPECT_DOUBLE_EQ(audio.lengthMs("sounds/unindexed.wav").value_or(-1), toneMs(300));
+  EXPECT_FALSE(audio.lengthMs("sounds/garbage.wav"));
+  EXPECT_EQ(errorCount(), 1u);
+
+  bool completed = false;
+  audio.play(3, "sounds/short.wav", completing([&] { completed = true; }));
+  runFrames(5);
+  EXPECT_FALSE(completed);
+  runFrames(2);
+  EXPECT_TRUE(completed);
+}
+
+TEST_F(AudioTest, ADamagedIndexIsOneDiagnosticAndEverySoundIsDecoded) {
+  audio.close();
+  std::ofstream(folders.resource("sounds/index.json")) << "{\"sounds/short.wav\": {\"size\": \"big\"}";
+  ASSERT_TRUE(audio.open(engine::Audio::Output::Silent));
+  EXPECT_DOUBLE_EQ(audio.lengthMs("sounds/short.wav").value_or(-1), toneMs(100));
+  EXPECT_EQ(errorCount(), 1u);
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 // The shipped images and sounds are there and can be used.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "engine/audio/audio.h"
 #include "engine/display/display.h"
 #include "engine/time/clock.h"
@@ -17,7 +23,7 @@ TEST(ShippedAssets, EverySoundDecodesAndEndsAfterItsLength) {
   trace.keepInMemory(true);
   engine::Clock clock;
   engine::Audio audio(trace, clock, kShipped);
-  ASSERT_TRUE(audio.open(true));
+  ASSERT_TRUE(audio.open(engine::Audio::Output::Dummy));
   const char* files[] = {"sounds/soundtrack.mp3", "sounds/startgame.mp3", "sounds/personHit.mp3",
                          "sounds/explosion.mp3",  "sounds/spring.wav",    "sounds/piston.wav",
                          "sounds/alarm.wav"};
@@ -31,6 +37,34 @@ TEST(ShippedAssets, EverySoundDecodesAndEndsAfterItsLength) {
   }
   for (int c = 2; c <= 7; ++c) EXPECT_FALSE(audio.isPlaying(c)) << files[c - 1];
   EXPECT_TRUE(audio.isPlaying(1));
+}
+
+// Runs nobody listens to take the sounds' lengths from their index: it must
+// be the real decoding of the shipped files (vimbrel-sound-index RESOURCES
+// writes it anew after a sound changes).
+TEST(ShippedAssets, TheSoundIndexGivesEverySoundItsDecodedLength) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(kShipped.resource("sounds"))) {
+    if (entry.path().extension() != ".json") files.push_back("sounds/" + entry.path().filename().string());
+  }
+  ASSERT_FALSE(files.empty());
+  engine::Trace trace;
+  trace.keepInMemory(true);
+  engine::Clock clock;
+  std::vector<double> decoded;
+  {
+    engine::Audio audio(trace, clock, kShipped);
+    ASSERT_TRUE(audio.open(engine::Audio::Output::Dummy));
+    for (const auto& file : files) decoded.push_back(audio.lengthMs(file).value_or(-1));
+  }
+  engine::Audio silent(trace, clock, kShipped);
+  ASSERT_TRUE(silent.open(engine::Audio::Output::Silent));
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    EXPECT_EQ(silent.lengthMs(files[i]).value_or(-2), decoded[i])
+        << files[i] << ": run vimbrel-sound-index on the resource folder";
+  }
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "a sound missing from the index was decoded";
+  EXPECT_TRUE(trace.eventsOfType("error").empty());
 }
 
 TEST(ShippedAssets, ImagesOfTheLoadingScreenExistAtEveryScale) {

@@ -43,7 +43,7 @@ class SoundTest : public testing_support::AudioFixture {
     writeTone(folders.resource("sounds/spring.wav"), 100);
     writeTone(folders.resource("sounds/piston.wav"), 100);
     writeTone(folders.resource("sounds/alarm.wav"), kAlarmMs);
-    ASSERT_TRUE(audio.open(true));
+    ASSERT_TRUE(audio.open(engine::Audio::Output::Dummy));
   }
   std::vector<int> playedChannels() const {
     std::vector<int> out;

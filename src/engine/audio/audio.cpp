@@ -9,6 +9,15 @@
 // kept for the rest of the run (keyed by file), so a cue that sounds often
 // (a man hit, a bouncer) is read from disk once; the set of files is small.
 //
+// Why a headless run opens no mixer: nobody listens, and SDL's dummy device
+// still runs a thread that the mixer joins at exit, mid-sleep (some 50 ms a
+// process, and the level tool starts many). Its sounds keep their timing all
+// the same: every end is computed from the decoded length, and the sounds'
+// index (sounds/index.json, written by vimbrel-sound-index and checked
+// against the real decoding by a test) gives that length without decoding.
+// A file the index does not know, or whose bytes differ from what it
+// recorded, is decoded through a silent mixer opened for it, as before.
+//
 // Why the mixer's channel-finished callback is not used: it runs on SDL's
 // audio thread and at the pace of the device, so game code called from it
 // would race the game thread and make runs differ between a window, headless
@@ -38,7 +47,9 @@ extern "C" void vimbrel_keep_audio_helpers();
 #include <unordered_set>
 #include <vector>
 
+#include "engine/storage/files.h"
 #include "engine/storage/folders.h"
+#include "engine/storage/json_text.h"
 #include "engine/time/clock.h"
 #include "engine/trace/guard.h"
 #include "engine/trace/trace.h"
@@ -54,6 +65,8 @@ constexpr int kMixFrequency = 44100;
 constexpr Uint16 kMixFormat = AUDIO_S16SYS;
 constexpr int kMixChannels = 2;
 constexpr int kMixChunkSize = 1024;
+constexpr double kMixBytesPerMs = kMixFrequency * kMixChannels * (SDL_AUDIO_BITSIZE(kMixFormat) / 8) / 1000.0;
+constexpr const char* kSoundIndex = "sounds/index.json";
 constexpr double kForever = std::numeric_limits<double>::infinity();
 // Game time is a frame count times 1000/60 in floating point; an end that
 // falls on a frame must not slip a frame for a rounding error.
@@ -80,89 +93,54 @@ bool validChannel(int channel) {
 
 }  // namespace
 
-struct Audio::State {
-  State(Trace& t, const Clock& c, const Folders& f) : trace(t), clock(c), folders(f) {
-    maxVolume.fill(1.0f);
+std::string soundFingerprint(std::string_view bytes) {
+  // FNV-1a, 64 bits: enough to tell a changed file from the one indexed.
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
   }
-
-  // A sound on a channel, as game time sees it.
-  struct Playing {
-    std::uint64_t order = 0;
-    double endMs = 0.0;
-    bool cutByLimit = false;
-    std::function<void()> onComplete;
-  };
-  // A completion waiting for update().
-  struct Due {
-    double atMs = 0.0;
-    std::uint64_t order = 0;
-    int channel = 0;
-    bool traceEnd = false;
-    std::function<void()> onComplete;
-  };
-
-  Trace& trace;
-  const Clock& clock;
-  const Folders& folders;
-  bool open = false;
-  double bytesPerMs = 0.0;
-  float masterVolume = 1.0f;
-  std::array<float, kChannelCount + 1> maxVolume{};
-  std::array<std::optional<Playing>, kChannelCount + 1> channels{};
-  // Completions of sounds that ended outside their time: replaced, or never
-  // started because their file could not be played.
-  std::vector<Due> deferred;
-  std::unordered_map<std::string, ChunkPtr> chunks;
-  std::unordered_set<std::string> failedFiles;
-  std::uint64_t nextOrder = 0;
-
-  int mixVolume(int channel) const {
-    return static_cast<int>(std::lround(128.0 * maxVolume[channel] * masterVolume));
-  }
-  void applyVolume(int channel) const {
-    if (open) Mix_Volume(channel, mixVolume(channel));
-  }
-
-  // The decoded chunk of a file, or null after one diagnostic per file.
-  Mix_Chunk* chunkFor(const std::string& file) {
-    if (auto it = chunks.find(file); it != chunks.end()) return it->second.get();
-    if (failedFiles.count(file) != 0) return nullptr;
-    std::string why;
-    ChunkPtr chunk;
-    const std::filesystem::path path = folders.resource(file);
-    std::error_code ec;
-    if (!open) {
-      why = "audio is not open";
-    } else if (!std::filesystem::is_regular_file(path, ec)) {
-      why = "file not found";
-    } else {
-      chunk.reset(Mix_LoadWAV(path.string().c_str()));
-      if (!chunk) why = std::string("cannot decode it: ") + Mix_GetError();
-    }
-    if (!chunk) {
-      failedFiles.insert(file);
-      trace.error("sound " + file + " cannot be played (" + why + "); it is skipped");
-      return nullptr;
-    }
-    Mix_Chunk* raw = chunk.get();
-    chunks.emplace(file, std::move(chunk));
-    return raw;
-  }
-
-  // A completion that fires at the next update(), never from inside play().
-  void defer(int channel, bool traceEnd, std::function<void()> onComplete) {
-    deferred.push_back(Due{clock.nowMs(), nextOrder++, channel, traceEnd, std::move(onComplete)});
-  }
-};
-
-Audio::Audio(Trace& trace, const Clock& clock, const Folders& folders)
-    : state_(std::make_unique<State>(trace, clock, folders)) {}
-
-Audio::~Audio() {
-  close();
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
 }
 
 namespace {
+
+// One entry of the sounds' index: the file as it was indexed, and its length
+// in the mixer's format.
+struct IndexedSound {
+  std::uintmax_t size = 0;
+  std::string fingerprint;
+  std::uint32_t decodedBytes = 0;
+};
+
+std::unordered_map<std::string, IndexedSound> readSoundIndex(const Folders& folders, Trace& trace) {
+  std::unordered_map<std::string, IndexedSound> index;
+  const std::filesystem::path file = folders.resource(kSoundIndex);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return index;
+  std::string why;
+  const auto json = files::readJson(file, &why);
+  if (!json || !json->is_object()) {
+    trace.error(std::string(kSoundIndex) + " cannot be used (" +
+                (json ? std::string("it is not an object") : why) + "); sounds are decoded instead");
+    return index;
+  }
+  for (const auto& [name, entry] : json->items()) {
+    const auto size = entry.is_object() ? entry.find("size") : json->end();
+    if (!entry.is_object() || size == entry.end() || !size->is_number_unsigned() ||
+        !entry.contains("fingerprint") || !entry["fingerprint"].is_string() ||
+        !entry.contains("decodedBytes") || !entry["decodedBytes"].is_number_unsigned() ||
+        entry["decodedBytes"].get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
+      trace.error(std::string(kSoundIndex) + " has a bad entry for " + name + "; that sound is decoded instead");
+      continue;
+    }
+    index[name] = IndexedSound{size->get<std::uintmax_t>(), entry["fingerprint"].get<std::string>(),
+                               entry["decodedBytes"].get<std::uint32_t>()};
+  }
+  return index;
+}
 
 // Brings up SDL audio with the given driver (null: SDL's own choice) and
 // opens the mixer on its default device. On failure everything is undone and
@@ -185,7 +163,139 @@ std::optional<std::string> openMixer(const char* driver) {
 
 }  // namespace
 
-bool Audio::open(bool headless) {
+struct Audio::State {
+  State(Trace& t, const Clock& c, const Folders& f) : trace(t), clock(c), folders(f) {
+    maxVolume.fill(1.0f);
+  }
+
+  // A sound on a channel, as game time sees it.
+  struct Playing {
+    std::uint64_t order = 0;
+    double endMs = 0.0;
+    bool cutByLimit = false;
+    std::function<void()> onComplete;
+  };
+  // A completion waiting for update().
+  struct Due {
+    double atMs = 0.0;
+    std::uint64_t order = 0;
+    int channel = 0;
+    bool traceEnd = false;
+    std::function<void()> onComplete;
+  };
+  // A file that can be played: its decoded samples (none while the mixer is
+  // not up: a silent run only needs the length) and their length in bytes.
+  struct Sound {
+    ChunkPtr chunk;
+    std::uint32_t bytes = 0;
+  };
+
+  Trace& trace;
+  const Clock& clock;
+  const Folders& folders;
+  // Plays are taken (open) and, unless the output is silent, mixed (mixer).
+  bool open = false;
+  bool mixer = false;
+  double bytesPerMs = kMixBytesPerMs;
+  float masterVolume = 1.0f;
+  std::array<float, kChannelCount + 1> maxVolume{};
+  std::array<std::optional<Playing>, kChannelCount + 1> channels{};
+  // Completions of sounds that ended outside their time: replaced, or never
+  // started because their file could not be played.
+  std::vector<Due> deferred;
+  std::unordered_map<std::string, Sound> sounds;
+  std::unordered_set<std::string> failedFiles;
+  std::unordered_map<std::string, IndexedSound> index;
+  std::uint64_t nextOrder = 0;
+
+  int mixVolume(int channel) const {
+    return static_cast<int>(std::lround(128.0 * maxVolume[channel] * masterVolume));
+  }
+  void applyVolume(int channel) const {
+    if (mixer) Mix_Volume(channel, mixVolume(channel));
+  }
+
+  // Brings the mixer up on the driver (null: the system's), sets it up for
+  // the channels, and reads back the format it runs at.
+  std::optional<std::string> startMixer(const char* driver) {
+    if (auto why = openMixer(driver)) return why;
+    // MP3 support may be built in or missing; a file it cannot decode gets
+    // its own diagnostic when it is played, so the result is only noted.
+    if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) {
+      trace.info(std::string("mp3 decoding is not available: ") + Mix_GetError());
+    }
+    Mix_AllocateChannels(kChannelCount + 1);
+    int frequency = 0;
+    Uint16 format = 0;
+    int channelCount = 0;
+    Mix_QuerySpec(&frequency, &format, &channelCount);
+    bytesPerMs = frequency * channelCount * (SDL_AUDIO_BITSIZE(format) / 8) / 1000.0;
+    assert(bytesPerMs > 0.0);
+    mixer = true;
+    for (int channel = 1; channel <= kChannelCount; ++channel) applyVolume(channel);
+    return std::nullopt;
+  }
+
+  // The length a silent run takes from the index, when the file on disk is
+  // the one indexed.
+  std::optional<std::uint32_t> indexedBytes(const std::string& file,
+                                            const std::filesystem::path& path) const {
+    const auto entry = index.find(file);
+    if (entry == index.end()) return std::nullopt;
+    std::error_code ec;
+    if (std::filesystem::file_size(path, ec) != entry->second.size || ec) return std::nullopt;
+    std::string why;
+    const auto bytes = files::readAll(path, &why);
+    if (!bytes || soundFingerprint(*bytes) != entry->second.fingerprint) return std::nullopt;
+    return entry->second.decodedBytes;
+  }
+
+  // The playable sound of a file, or null after one diagnostic per file.
+  const Sound* soundFor(const std::string& file) {
+    if (auto it = sounds.find(file); it != sounds.end()) return &it->second;
+    if (failedFiles.count(file) != 0) return nullptr;
+    std::string why;
+    Sound sound;
+    const std::filesystem::path path = folders.resource(file);
+    std::error_code ec;
+    if (!open) {
+      why = "audio is not open";
+    } else if (!std::filesystem::is_regular_file(path, ec)) {
+      why = "file not found";
+    } else if (const auto bytes = mixer ? std::nullopt : indexedBytes(file, path)) {
+      sound.bytes = *bytes;
+    } else if (const auto noMixer = mixer ? std::nullopt : startMixer("dummy")) {
+      why = "cannot decode it without a mixer: " + *noMixer;
+    } else {
+      sound.chunk.reset(Mix_LoadWAV(path.string().c_str()));
+      if (sound.chunk) {
+        sound.bytes = sound.chunk->alen;
+      } else {
+        why = std::string("cannot decode it: ") + Mix_GetError();
+      }
+    }
+    if (!why.empty()) {
+      failedFiles.insert(file);
+      trace.error("sound " + file + " cannot be played (" + why + "); it is skipped");
+      return nullptr;
+    }
+    return &sounds.emplace(file, std::move(sound)).first->second;
+  }
+
+  // A completion that fires at the next update(), never from inside play().
+  void defer(int channel, bool traceEnd, std::function<void()> onComplete) {
+    deferred.push_back(Due{clock.nowMs(), nextOrder++, channel, traceEnd, std::move(onComplete)});
+  }
+};
+
+Audio::Audio(Trace& trace, const Clock& clock, const Folders& folders)
+    : state_(std::make_unique<State>(trace, clock, folders)) {}
+
+Audio::~Audio() {
+  close();
+}
+
+bool Audio::open(Output output) {
   State& s = *state_;
   if (s.open) return true;
 #ifdef __EMSCRIPTEN__
@@ -195,37 +305,25 @@ bool Audio::open(bool headless) {
     s.trace.error("audio is already open elsewhere in this run; a second audio output is refused");
     return false;
   }
-  bool opened = false;
-  if (!headless) {
-    if (const auto why = openMixer(nullptr)) {
-      s.trace.error("no audio device (" + *why + "); running silent");
-    } else {
-      opened = true;
+  if (output == Output::Silent) {
+    s.index = readSoundIndex(s.folders, s.trace);
+  } else {
+    std::optional<std::string> why;
+    if (output == Output::Device) {
+      why = s.startMixer(nullptr);
+      if (why) s.trace.error("no audio device (" + *why + "); running silent");
+    }
+    if (output == Output::Dummy || why) {
+      if (const auto silent = s.startMixer("dummy")) {
+        s.trace.error("audio cannot be opened even silently (" + *silent + "); sounds are skipped");
+        return false;
+      }
     }
   }
-  if (!opened) {
-    if (const auto why = openMixer("dummy")) {
-      s.trace.error("audio cannot be opened even silently (" + *why + "); sounds are skipped");
-      return false;
-    }
-  }
-  // MP3 support may be built in or missing; a file it cannot decode gets its
-  // own diagnostic when it is played, so the result is only noted.
-  if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) {
-    s.trace.info(std::string("mp3 decoding is not available: ") + Mix_GetError());
-  }
-  Mix_AllocateChannels(kChannelCount + 1);
-  int frequency = 0;
-  Uint16 format = 0;
-  int channels = 0;
-  Mix_QuerySpec(&frequency, &format, &channels);
-  s.bytesPerMs = frequency * channels * (SDL_AUDIO_BITSIZE(format) / 8) / 1000.0;
-  assert(s.bytesPerMs > 0.0);
   gMixerTaken = true;
   s.open = true;
   // A file that failed while audio was closed may well play now.
   s.failedFiles.clear();
-  for (int channel = 1; channel <= kChannelCount; ++channel) s.applyVolume(channel);
   return true;
 }
 
@@ -233,15 +331,59 @@ void Audio::close() {
   State& s = *state_;
   if (!s.open) return;
   // The mixer may still be reading a chunk: halt every channel first.
-  Mix_HaltChannel(-1);
-  s.chunks.clear();
+  if (s.mixer) Mix_HaltChannel(-1);
+  s.sounds.clear();
+  if (s.mixer) {
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    s.mixer = false;
+  }
+  s.index.clear();
   for (auto& channel : s.channels) channel.reset();
   s.deferred.clear();
-  Mix_CloseAudio();
-  Mix_Quit();
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
   s.open = false;
   gMixerTaken = false;
+}
+
+bool Audio::writeSoundIndex(const Folders& folders, Trace& trace, std::string* error) {
+  const Clock clock;
+  Audio audio(trace, clock, folders);
+  if (!audio.open(Output::Dummy)) {
+    *error = "audio cannot be opened to decode the sounds";
+    return false;
+  }
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folders.resource("sounds"), ec)) {
+    const std::string extension = entry.path().extension().string();
+    if (entry.is_regular_file() && (extension == ".wav" || extension == ".mp3" || extension == ".ogg")) {
+      names.push_back("sounds/" + entry.path().filename().string());
+    }
+  }
+  if (ec) {
+    *error = "cannot list " + folders.resource("sounds").string() + ": " + ec.message();
+    return false;
+  }
+  std::sort(names.begin(), names.end());
+  nlohmann::json index = nlohmann::json::object();
+  for (const std::string& name : names) {
+    const State::Sound* sound = audio.state_->soundFor(name);
+    const auto bytes = files::readAll(folders.resource(name), error);
+    if (sound == nullptr || !bytes) {
+      if (sound == nullptr) *error = "cannot decode " + name;
+      return false;
+    }
+    index[name] = {{"size", bytes->size()}, {"fingerprint", soundFingerprint(*bytes)},
+                   {"decodedBytes", sound->bytes}};
+  }
+  return files::writeJson(folders.resource(kSoundIndex), index, error);
+}
+
+std::optional<double> Audio::lengthMs(std::string_view file) {
+  const State::Sound* sound = state_->soundFor(std::string(file));
+  if (sound == nullptr) return std::nullopt;
+  return sound->bytes / state_->bytesPerMs;
 }
 
 bool Audio::isOpen() const {
@@ -266,8 +408,8 @@ void Audio::play(int channel, std::string_view fileView, PlayOptions options) {
     s.defer(channel, false, std::move(options.onComplete));
     return;
   }
-  Mix_Chunk* chunk = s.chunkFor(file);
-  if (chunk == nullptr) {
+  const State::Sound* sound = s.soundFor(file);
+  if (sound == nullptr) {
     // The completion still fires, at once: a caller that counts its sounds
     // until they end (the man-hit cue) must not count one that never starts.
     // What plays on the channel goes on, as the mixer leaves it alone too.
@@ -285,7 +427,7 @@ void Audio::play(int channel, std::string_view fileView, PlayOptions options) {
   }
 
   s.applyVolume(channel);
-  if (Mix_PlayChannel(channel, chunk, options.loops) < 0) {
+  if (sound->chunk && Mix_PlayChannel(channel, sound->chunk.get(), options.loops) < 0) {
     s.trace.error("sound " + file + " cannot be played on channel " + std::to_string(channel) +
                   " (" + Mix_GetError() + "); it is skipped");
     s.defer(channel, false, std::move(options.onComplete));
@@ -293,7 +435,7 @@ void Audio::play(int channel, std::string_view fileView, PlayOptions options) {
   }
 
   const double now = s.clock.nowMs();
-  const double lengthMs = chunk->alen / s.bytesPerMs;
+  const double lengthMs = sound->bytes / s.bytesPerMs;
   const double naturalMs = options.loops < 0 ? kForever : lengthMs * (options.loops + 1);
   const double playMs = options.limitMs ? std::min(naturalMs, *options.limitMs) : naturalMs;
   s.channels[channel] = State::Playing{s.nextOrder++, now + playMs, playMs < naturalMs,
@@ -316,7 +458,7 @@ void Audio::update() {
     auto& playing = s.channels[channel];
     if (!playing || playing->endMs > now + kTimeSlackMs) continue;
     // At its natural end the mixer stops by itself; only a limit needs a halt.
-    if (playing->cutByLimit && s.open) Mix_HaltChannel(channel);
+    if (playing->cutByLimit && s.mixer) Mix_HaltChannel(channel);
     due.push_back(
         State::Due{playing->endMs, playing->order, channel, true, std::move(playing->onComplete)});
     playing.reset();
@@ -367,11 +509,11 @@ float Audio::masterVolume() const {
 int Audio::mixerVolume(int channel) const {
   if (!validChannel(channel)) return 0;
   // Read back from the mixer when it is open, so a test sees what is heard.
-  return state_->open ? Mix_Volume(channel, -1) : state_->mixVolume(channel);
+  return state_->mixer ? Mix_Volume(channel, -1) : state_->mixVolume(channel);
 }
 
 bool Audio::mixerSounding(int channel) const {
-  return validChannel(channel) && state_->open && Mix_Playing(channel) != 0;
+  return validChannel(channel) && state_->mixer && Mix_Playing(channel) != 0;
 }
 
 }  // namespace engine

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace engine {
@@ -35,6 +36,10 @@ struct PlayOptions {
   bool stream = true;
 };
 
+/// The fingerprint of a sound file's bytes that the sounds' index keeps, to
+/// tell the file it was made from.
+std::string soundFingerprint(std::string_view bytes);
+
 class Audio final {
  public:
   /// The channels are numbered 1 to kChannelCount.
@@ -45,11 +50,22 @@ class Audio final {
   Audio(const Audio&) = delete;
   Audio& operator=(const Audio&) = delete;
 
-  /// Opens the mixer. Headless uses SDL's dummy driver; in a window a missing
-  /// device is a diagnostic and the dummy driver stands in, so the game runs
-  /// the same, silently. Only one Audio can be open in a process at a time;
-  /// a second is refused (false, with a diagnostic).
-  bool open(bool headless);
+  /// Where the sounds go. Every output ends every sound at the same game time.
+  enum class Output {
+    /// The system's device; when there is none, a diagnostic, and the dummy
+    /// driver stands in, so the game runs the same, silently.
+    Device,
+    /// SDL's dummy driver: the mixer runs and nobody hears it.
+    Dummy,
+    /// No device and no mixer: lengths come from the sounds' index
+    /// (sounds/index.json), and a file it does not know is decoded through
+    /// the dummy driver, brought up for it. For runs where nobody listens.
+    Silent,
+  };
+
+  /// Opens the output. Only one Audio can be open in a process at a time; a
+  /// second is refused (false, with a diagnostic).
+  bool open(Output output);
   /// Halts every channel, drops pending completions and shuts the mixer down.
   void close();
   bool isOpen() const;
@@ -61,6 +77,13 @@ class Audio final {
   /// Fires, oldest end first, the completions whose end has come by the
   /// clock; called once per frame after the timers.
   void update();
+  /// Decodes every sound under the resources' sounds/ and writes the index
+  /// that silent runs take their lengths from. False, with `error`, on failure.
+  static bool writeSoundIndex(const Folders& folders, Trace& trace, std::string* error);
+
+  /// How long the file plays once, in game time; nothing (after one
+  /// diagnostic) when it cannot be played.
+  std::optional<double> lengthMs(std::string_view file);
   /// Whether a sound is playing on the channel, by game time.
   bool isPlaying(int channel) const;
 

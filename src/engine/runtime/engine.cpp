@@ -134,7 +134,7 @@ bool Engine::start(std::string* error) {
     if (!window_->open(error)) return false;
   }
   audio_ = std::make_unique<Audio>(trace_, clock_, folders_);
-  audio_->open(options_.headless);
+  audio_->open(options_.headless ? Audio::Output::Silent : Audio::Output::Device);
 
   if (!openPreferences(error)) return false;
   config_.load(folders_.resource("config.json"), trace_);
