@@ -74,12 +74,13 @@ void FrameWithObjects(benchmark::State& state) {
 BENCHMARK(FrameWithObjects)->Arg(300);
 
 // Draws whatever the engine's display holds with the software renderer, as
-// the headless screen and the screenshots do.
+// the headless screen and the screenshots do: whole every time, as a frame
+// in which everything changed (a still tree would come from the kept layer).
 void drawSoftware(BenchEngine& b, benchmark::State& state) {
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 960, 720, 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
   {
-    engine::Painter painter(renderer, b.engine.display());
+    engine::Painter painter(renderer, b.engine.display(), engine::Painter::Layering::Whole);
     for (auto _ : state) {
       painter.draw();
       benchmark::ClobberMemory();

@@ -17,22 +17,29 @@ void fold(StateHash& hash, const DisplayObject& object, float parentAlpha) {
   if (!object.isVisible()) return;
   const float alpha = parentAlpha * object.alpha();
   if (alpha <= kUnseenAlpha) return;
+  foldOwnState(hash, object);
+  hash.add(alpha);
+  if (object.kind() != DisplayObject::Kind::Group) return;
+  const auto& group = static_cast<const Group&>(object);
+  hash.add(static_cast<std::uint64_t>(group.numChildren()));
+  for (const auto& child : group.children()) fold(hash, *child, alpha);
+}
+
+}  // namespace
+
+void foldOwnState(StateHash& hash, const DisplayObject& object) {
   hash.add(static_cast<std::uint64_t>(object.kind()));
   for (float v : {object.x(), object.y(), object.rotation(), object.xScale(), object.yScale(), object.anchorX(),
-                  object.anchorY(), object.width(), object.height(), alpha}) {
+                  object.anchorY(), object.width(), object.height()}) {
     hash.add(v);
   }
   hash.add(object.fill());
   switch (object.kind()) {
-    case DisplayObject::Kind::Group: {
-      const auto& group = static_cast<const Group&>(object);
-      if (const auto& c = group.clip()) {
+    case DisplayObject::Kind::Group:
+      if (const auto& c = static_cast<const Group&>(object).clip()) {
         hash.add(c->left), hash.add(c->top), hash.add(c->width), hash.add(c->height);
       }
-      hash.add(static_cast<std::uint64_t>(group.numChildren()));
-      for (const auto& child : group.children()) fold(hash, *child, alpha);
       break;
-    }
     case DisplayObject::Kind::Image: hash.add(static_cast<const Image&>(object).path()); break;
     case DisplayObject::Kind::Rect: {
       const auto& rect = static_cast<const Rect&>(object);
@@ -52,8 +59,6 @@ void fold(StateHash& hash, const DisplayObject& object, float parentAlpha) {
     }
   }
 }
-
-}  // namespace
 
 std::uint64_t frameSignature(const Display& display) {
   StateHash hash;

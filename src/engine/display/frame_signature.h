@@ -9,9 +9,15 @@
 namespace engine {
 
 class Display;
+class DisplayObject;
+class StateHash;
 
 /// Folds everything the painter reads (viewport, background, and every drawn
 /// object's kind, place, size, colours, alpha, image, text and clip) into a hash.
 std::uint64_t frameSignature(const Display& display);
+
+/// Folds what the painter reads of one object itself (kind, place, size,
+/// colours, image, text, a group's clip; not its children) into a hash.
+void foldOwnState(StateHash& hash, const DisplayObject& object);
 
 }  // namespace engine

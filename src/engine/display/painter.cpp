@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "engine/display/display.h"
+#include "engine/display/frame_signature.h"
+#include "engine/display/state_hash.h"
 #include "engine/trace/trace.h"
 
 namespace engine {
@@ -112,9 +114,21 @@ TexturePtr textureFrom(SDL_Renderer* renderer, SDL_Surface* surface, SDL_ScaleMo
 struct Painter::Impl {
   Impl(SDL_Renderer* r, Display& d) : renderer(r), display(d) {}
 
+  // One object to draw, flattened out of the tree: where on the target, how
+  // clear, inside which clip, and a hash of all of it.
+  struct Command {
+    const DisplayObject* object = nullptr;
+    Affine transform;
+    float alpha = 1;
+    std::optional<SDL_Rect> clip;
+    std::uint64_t hash = 0;
+  };
+
   void draw();
-  void drawObject(const DisplayObject& object, const Affine& parent, float parentAlpha);
-  void drawGroup(const Group& group, const Affine& transform, float alpha);
+  void collect(const DisplayObject& object, const Affine& parent, float parentAlpha);
+  void drawCommands(std::size_t from, std::size_t to);
+  std::size_t matching(const std::vector<std::uint64_t>& hashes) const;
+  bool redrawLayer(std::size_t count, int width, int height);
   void drawImage(const Image& image, const Affine& transform, float alpha);
   void drawRect(const Rect& rect, const Affine& transform, float alpha);
   void drawText(const Text& text, const Affine& transform, float alpha);
@@ -145,18 +159,49 @@ struct Painter::Impl {
   std::uint64_t frame = 0;
   // The clip of the innermost clipping group being drawn, in pixels.
   std::optional<SDL_Rect> clip;
+  // This frame's commands, and the hashes of the last frame's.
+  std::vector<Command> commands;
+  std::vector<std::uint64_t> lastHashes;
+  // What did not change: the first commands of a frame drawn once into a
+  // texture of the target's size over the background, with their hashes.
+  bool layered = true;
+  TexturePtr layer;
+  int layerWidth = 0, layerHeight = 0;
+  std::vector<std::uint64_t> layerHashes;
+  Color layerBackground;
+  std::size_t kept = 0;
   // Kept between rounded rectangles so that drawing one allocates nothing.
   std::vector<Point> outerContour, innerContour;
   std::vector<SDL_Vertex> roundedVertices;
   std::vector<int> roundedIndices;
 };
 
-Painter::Painter(SDL_Renderer* renderer, Display& display) : impl_(std::make_unique<Impl>(renderer, display)) {}
+Painter::Painter(SDL_Renderer* renderer, Display& display, Layering layering)
+    : impl_(std::make_unique<Impl>(renderer, display)) {
+  impl_->layered = layering == Layering::StillFirst;
+}
 
 Painter::~Painter() = default;
 
 void Painter::draw() { impl_->draw(); }
 
+std::size_t Painter::keptObjects() const { return impl_->kept; }
+
+std::size_t Painter::drawnObjects() const { return impl_->commands.size(); }
+
+void Painter::forgetLayer() {
+  impl_->layer.reset();
+  impl_->layerHashes.clear();
+}
+
+// A frame is drawn as a list of commands. Its longest beginning that equals
+// the last frame's is kept in the layer: the next frames whose commands begin
+// the same copy the layer instead of drawing those commands again, and draw
+// only the rest over it. Copied whole and opaque, the layer holds exactly the
+// pixels the commands would draw over the background, and the commands after
+// it blend over them as they would have, so the picture is the same to the
+// pixel. Most of a level (background, walls, controls, frame, the pieces
+// before the first that moves) stays in the layer while the pieces move.
 void Painter::Impl::draw() {
   ++frame;
   SDL_RenderSetViewport(renderer, nullptr);
@@ -164,36 +209,97 @@ void Painter::Impl::draw() {
   clip.reset();
   // Untextured geometry blends with the renderer's mode; textures carry their own.
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-  const Color& background = display.backgroundColor();
-  SDL_SetRenderDrawColor(renderer, toByte(background.r), toByte(background.g), toByte(background.b), 255);
-  SDL_RenderClear(renderer);
 
   // Content units to pixels: the letterbox's scale and offset. Nothing is
   // clipped to the content area: what lies in the margins shows there.
   const float scale = display.scale();
   const Point origin = display.toPixels({0, 0});
-  const Affine toPixels{scale, 0, 0, scale, origin.x, origin.y};
-  drawObject(display.stage(), toPixels, 1);
+  commands.clear();
+  collect(display.stage(), Affine{scale, 0, 0, scale, origin.x, origin.y}, 1);
+
+  int width = 0, height = 0;
+  SDL_GetRendererOutputSize(renderer, &width, &height);
+  const Color& background = display.backgroundColor();
+  const bool sameBackground = layerBackground.r == background.r && layerBackground.g == background.g &&
+                              layerBackground.b == background.b;
+  const bool layerFits = layer && layerWidth == width && layerHeight == height && sameBackground;
+  std::size_t fromLayer = layerFits && matching(layerHashes) == layerHashes.size() ? layerHashes.size() : 0;
+  if (layered && fromLayer == 0) {
+    // What stayed as it was since the last frame is likely to stay longer.
+    const std::size_t still = matching(lastHashes);
+    if (still > 0 && redrawLayer(still, width, height)) fromLayer = still;
+  }
+  if (fromLayer > 0) {
+    SDL_SetTextureBlendMode(layer.get(), SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(renderer, layer.get(), nullptr, nullptr);
+  } else {
+    SDL_SetRenderDrawColor(renderer, toByte(background.r), toByte(background.g), toByte(background.b), 255);
+    SDL_RenderClear(renderer);
+  }
+  drawCommands(fromLayer, commands.size());
+  kept = fromLayer;
+
+  lastHashes.clear();
+  for (const Command& command : commands) lastHashes.push_back(command.hash);
   forgetOldTexts();
 }
 
-void Painter::Impl::drawObject(const DisplayObject& object, const Affine& parent, float parentAlpha) {
+std::size_t Painter::Impl::matching(const std::vector<std::uint64_t>& hashes) const {
+  std::size_t n = 0;
+  while (n < hashes.size() && n < commands.size() && hashes[n] == commands[n].hash) ++n;
+  return n;
+}
+
+bool Painter::Impl::redrawLayer(std::size_t count, int width, int height) {
+  if (!layer || layerWidth != width || layerHeight != height) {
+    layer.reset(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height));
+    layerHashes.clear();
+    if (!layer) {
+      // No target textures here: every frame is drawn whole, as before.
+      layered = false;
+      return false;
+    }
+    layerWidth = width, layerHeight = height;
+  }
+  SDL_Texture* target = SDL_GetRenderTarget(renderer);
+  if (SDL_SetRenderTarget(renderer, layer.get()) != 0) {
+    layer.reset();
+    layered = false;
+    return false;
+  }
+  const Color& background = display.backgroundColor();
+  SDL_SetRenderDrawColor(renderer, toByte(background.r), toByte(background.g), toByte(background.b), 255);
+  SDL_RenderClear(renderer);
+  drawCommands(0, count);
+  SDL_SetRenderTarget(renderer, target);
+  // Setting a target resets the viewport and the clip.
+  SDL_RenderSetViewport(renderer, nullptr);
+  SDL_RenderSetClipRect(renderer, nullptr);
+  clip.reset();
+  layerBackground = background;
+  layerHashes.assign(lastHashes.begin(), lastHashes.begin() + static_cast<std::ptrdiff_t>(count));
+  return true;
+}
+
+void Painter::Impl::collect(const DisplayObject& object, const Affine& parent, float parentAlpha) {
   if (!object.isVisible()) return;
   const float alpha = parentAlpha * std::clamp(object.alpha(), 0.0f, 1.0f);
   if (alpha <= kUnseenAlpha) return;  // nothing beneath can show either
   // Composed down the tree, this is the object's world transform in pixels.
   const Affine transform = parent * object.localTransform();
-  switch (object.kind()) {
-    case DisplayObject::Kind::Group:
-      drawGroup(static_cast<const Group&>(object), transform, alpha);
-      break;
-    case DisplayObject::Kind::Image: drawImage(static_cast<const Image&>(object), transform, alpha); break;
-    case DisplayObject::Kind::Rect: drawRect(static_cast<const Rect&>(object), transform, alpha); break;
-    case DisplayObject::Kind::Text: drawText(static_cast<const Text&>(object), transform, alpha); break;
+  if (object.kind() != DisplayObject::Kind::Group) {
+    StateHash hash;
+    foldOwnState(hash, object);
+    for (float v : {transform.a, transform.b, transform.c, transform.d, transform.tx, transform.ty, alpha}) {
+      hash.add(v);
+    }
+    if (clip) {
+      for (int v : {clip->x, clip->y, clip->w, clip->h}) hash.add(static_cast<std::uint64_t>(v));
+    }
+    commands.push_back(Command{&object, transform, alpha, clip, hash.value()});
+    return;
   }
-}
-
-void Painter::Impl::drawGroup(const Group& group, const Affine& transform, float alpha) {
+  const auto& group = static_cast<const Group&>(object);
   const std::optional<SDL_Rect> outer = clip;
   if (const auto& c = group.clip()) {
     // SDL clips to an upright rectangle of whole pixels: a turned group
@@ -212,12 +318,36 @@ void Painter::Impl::drawGroup(const Group& group, const Affine& transform, float
     if (outer && !SDL_IntersectRect(&*outer, &inside, &inside)) return;
     if (inside.w <= 0 || inside.h <= 0) return;  // nothing of the group can show
     clip = inside;
-    SDL_RenderSetClipRect(renderer, &*clip);
   }
-  for (const auto& child : group.children()) drawObject(*child, transform, alpha);
-  if (group.clip()) {
-    clip = outer;
-    SDL_RenderSetClipRect(renderer, outer ? &*outer : nullptr);
+  for (const auto& child : group.children()) collect(*child, transform, alpha);
+  clip = outer;
+}
+
+void Painter::Impl::drawCommands(std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to; ++i) {
+    const Command& command = commands[i];
+    const bool sameClip = clip.has_value() == command.clip.has_value() &&
+                          (!clip || SDL_RectEquals(&*clip, &*command.clip));
+    if (!sameClip) {
+      clip = command.clip;
+      SDL_RenderSetClipRect(renderer, clip ? &*clip : nullptr);
+    }
+    switch (command.object->kind()) {
+      case DisplayObject::Kind::Image:
+        drawImage(static_cast<const Image&>(*command.object), command.transform, command.alpha);
+        break;
+      case DisplayObject::Kind::Rect:
+        drawRect(static_cast<const Rect&>(*command.object), command.transform, command.alpha);
+        break;
+      case DisplayObject::Kind::Text:
+        drawText(static_cast<const Text&>(*command.object), command.transform, command.alpha);
+        break;
+      case DisplayObject::Kind::Group: break;  // never a command
+    }
+  }
+  if (clip) {
+    clip.reset();
+    SDL_RenderSetClipRect(renderer, nullptr);
   }
 }
 

@@ -162,6 +162,12 @@ bool Window::poll(Physics& physics) {
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT: return false;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        // The renderer lost what its target textures held: the kept layer too.
+        painter_->forgetLayer();
+        shown_.reset();
+        break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateViewport();
         // Whatever covered the window took its picture: draw it again.
