@@ -59,8 +59,10 @@ void forLabels(engine::Group* labels, int number, Action action) {
   }
 }
 
+using PistonPlaces = std::vector<std::pair<engine::Handle<engine::DisplayObject>, engine::Point>>;
+
 // Every piston of the level and where it stands.
-void listPistons(engine::Group& group, std::vector<std::pair<engine::Handle<engine::DisplayObject>, engine::Point>>& out) {
+void listPistons(engine::Group& group, PistonPlaces& out) {
   for (const auto& child : group.children()) {
     if (tagOf(*child) == "piston") out.push_back({child->handle(), {child->x(), child->y()}});
     if (child->kind() == engine::DisplayObject::Kind::Group) listPistons(static_cast<engine::Group&>(*child), out);
@@ -316,7 +318,7 @@ void AddObject::unchosenStruck(LevelAttempt& attempt, engine::Group& group, engi
 void AddObject::noteStrike(LevelAttempt& attempt, const engine::DisplayObject& man, int number,
                            const engine::DisplayObject& striker) {
   const long long frame = game_.engine.clock().frame();
-  if (attempt.quietSinceFrame >= 0) attempt.quietSinceFrame = frame;
+  if (attempt.startFrame >= 0) attempt.quietSinceFrame = frame;
   const Piece* by = pieceOf(striker);
   nlohmann::json fields = {{"man", manIndex(man)}, {"chosen", number > 0}};
   if (number > 0) fields["number"] = number;
@@ -328,26 +330,24 @@ void AddObject::noteStrike(LevelAttempt& attempt, const engine::DisplayObject& m
 }
 
 void AddObject::watchTheEnd(LevelAttempt& attempt, engine::Group& group, nlohmann::json& design) {
-  struct Pistons {
-    bool listed = false;
-    std::vector<std::pair<engine::Handle<engine::DisplayObject>, engine::Point>> at;
-  };
-  auto pistons = std::make_shared<Pistons>();
+  auto pistons = std::make_shared<PistonPlaces>();
   engine::Handle<engine::Group> scene = group.groupHandle();
   const AttemptHandle made = handleOf(attempt);
-  // A per-frame listener of the scene: it goes with the level.
+  // A per-frame listener of the scene: it goes with the level. It runs
+  // before the physics step, so the start's frame is seen before any strike.
   game_.engine.frameListeners().add([this, scene, made, pistons, &design] {
     const auto a = current(made);
     engine::Group* g = scene.get();
-    if (!a || !g || !game_.started || !watch.judge || a->win || a->lost || a->outcomeShown) return;
+    if (!a || !g || !game_.started) return;
     const long long frame = game_.engine.clock().frame();
-    if (a->quietSinceFrame < 0) {
+    if (a->startFrame < 0) {
       a->quietSinceFrame = a->startFrame = frame;
-      listPistons(*g, pistons->at);
+      listPistons(*g, *pistons);
     }
+    if (!watch.judge || a->win || a->lost || a->outcomeShown) return;
     // A piston in its stroke moves what it meets, though every body rests now.
     bool stroking = false;
-    for (auto& [handle, last] : pistons->at) {
+    for (auto& [handle, last] : *pistons) {
       const engine::DisplayObject* p = handle.get();
       if (!p) continue;
       stroking = stroking || p->x() != last.x || p->y() != last.y;
