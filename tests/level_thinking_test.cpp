@@ -236,10 +236,15 @@ TEST(LevelThinking, AMirroredOrShiftedCopyIsTheSameLayoutAndAnotherLevelIsNot) {
   // Level 1 of the shipped designs has a ball and men, and nothing else alike.
   const auto shipped = nlohmann::json::parse(readFile(std::filesystem::path(VIMBREL_SOURCE_RESOURCES) / "levelDesignFile.json"));
   EXPECT_GT(sameness(layout, layoutOf(shipped["level1"])).distance, kSameLayout);
-  // Two of its eight pieces taken away: two eighths unmatched.
+  // Two of its five pieces taken away: the three left are all found in it,
+  // and its two more weigh half.
   auto fewer = level;
   fewer["boxCount"] = 0, fewer["wreckingCount"] = 0;
-  EXPECT_NEAR(sameness(layout, layoutOf(fewer)).distance, 0.25, 0.01);
+  EXPECT_NEAR(sameness(layout, layoutOf(fewer)).distance, 0.5 * 2 / 5, 0.01);
+  // The men do not count: they stand in a row in most levels.
+  auto moved = level;
+  moved["manInt"][0]["xposition"] = 420;
+  EXPECT_LT(sameness(layout, layoutOf(moved)).distance, 0.01);
 }
 
 // Through the tool: the measures ride in `measure --json`, with a summary a
