@@ -305,19 +305,19 @@ bool Audio::open(Output output) {
     s.trace.error("audio is already open elsewhere in this run; a second audio output is refused");
     return false;
   }
+  if (output == Output::Device) {
+    if (const auto why = s.startMixer(nullptr)) {
+      // Nobody hears a dummy device either: run as a headless run does.
+      s.trace.error("no audio device (" + *why + "); running silent");
+      output = Output::Silent;
+    }
+  }
   if (output == Output::Silent) {
     s.index = readSoundIndex(s.folders, s.trace);
-  } else {
-    std::optional<std::string> why;
-    if (output == Output::Device) {
-      why = s.startMixer(nullptr);
-      if (why) s.trace.error("no audio device (" + *why + "); running silent");
-    }
-    if (output == Output::Dummy || why) {
-      if (const auto silent = s.startMixer("dummy")) {
-        s.trace.error("audio cannot be opened even silently (" + *silent + "); sounds are skipped");
-        return false;
-      }
+  } else if (output == Output::Dummy) {
+    if (const auto why = s.startMixer("dummy")) {
+      s.trace.error("audio cannot be opened even silently (" + *why + "); sounds are skipped");
+      return false;
     }
   }
   gMixerTaken = true;

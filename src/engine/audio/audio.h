@@ -52,8 +52,8 @@ class Audio final {
 
   /// Where the sounds go. Every output ends every sound at the same game time.
   enum class Output {
-    /// The system's device; when there is none, a diagnostic, and the dummy
-    /// driver stands in, so the game runs the same, silently.
+    /// The system's device; when there is none, a diagnostic, and the game
+    /// runs the same, silently (as Silent).
     Device,
     /// SDL's dummy driver: the mixer runs and nobody hears it.
     Dummy,
