@@ -113,6 +113,20 @@ TEST(LevelThinking, ABallKnockedOnByAnotherHasAChainOfTwo) {
   EXPECT_FALSE(t.marginMs.has_value());
 }
 
+// A ball lands on a see-saw that carries a smaller ball on its other end and
+// throws it into a man: the thrown ball, the plank, the ball that fell.
+TEST(LevelThinking, ABallThrownByASeeSawHasTheSeeSawAndTheFallingBallBehindIt) {
+  const auto record = design({{"circle", {ball(193, 120, 44), ball(295, 240, 30)}},
+                              {"seesaw", {block(239, 260, 3, 120, 90)}},
+                              {"man", {man(120, kFloorMan), man(330, kFloorMan)}}});
+  const Trace trace = watch(record, 1, {});
+  const Thinking t = thinkingOf(trace, {}, 1);
+  ASSERT_EQ(t.chains.size(), 1u) << toJson(trace)["strikes"];
+  EXPECT_EQ(t.chains[0].man, 2);
+  EXPECT_EQ(t.chains[0].pieces, (std::vector<std::string>{"circle 2", "seesaw 1", "circle 1"})) << describe(t.chains[0]);
+  EXPECT_EQ(t.longestChain, 3);
+}
+
 // Two balls falling on two men 0.2 s apart, nothing between them: a race.
 // Moved together so that they meet on the way, they no longer race.
 TEST(LevelThinking, TwoSeparateFallsAFifthOfASecondApartAreARace) {
