@@ -136,8 +136,13 @@ struct Audio::State {
     } else if (!std::filesystem::is_regular_file(path, ec)) {
       why = "file not found";
     } else {
-      chunk.reset(Mix_LoadWAV(path.string().c_str()));
+      // The file is opened and closed here, not by the mixer: on a file too
+      // short for its format check the mixer returns without closing what
+      // it was handed.
+      SDL_RWops* source = SDL_RWFromFile(path.string().c_str(), "rb");
+      chunk.reset(source ? Mix_LoadWAV_RW(source, 0) : nullptr);
       if (!chunk) why = std::string("cannot decode it: ") + Mix_GetError();
+      if (source) SDL_RWclose(source);
     }
     if (!chunk) {
       failedFiles.insert(file);
