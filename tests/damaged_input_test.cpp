@@ -5,6 +5,8 @@
 // what was damaged is kept as it was.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -111,6 +113,34 @@ std::vector<Damage> damages() {
                   status, message};
   };
   const std::string levelOne = "{\"level1\":{\"circleCount\":";
+  // The lives stored now; the record is read as the next start reads it.
+  auto storedLives = [](const TempDir& dir) {
+    engine::Trace trace;
+    auto store = openStore(dir, trace);
+    const auto text = store ? store->get(vimbrel::kSaveTableKey) : std::nullopt;
+    std::string problem;
+    bool usedDefaults = false;
+    const vimbrel::SaveTable table = vimbrel::readSaveTable(text.value_or(""), &problem, &usedDefaults);
+    EXPECT_EQ(problem, "") << "the next start reads the record as it is";
+    return table.lives.number;
+  };
+  auto recordWithLives = [](long long lives) {
+    return "{\"lives\":{\"number\":" + std::to_string(lives) + "}}";
+  };
+  // Level 1 of a design file in a copy of the resources; nothing of the
+  // build or of play may be a physics error.
+  auto noBodyRefused = [](const TempDir& dir) {
+    for (const auto& e : ofType(readTrace(dir / "trace"), "error")) {
+      EXPECT_EQ(e.value("message", "").find("addBody"), std::string::npos) << e.dump();
+    }
+  };
+  auto tinyPieces = std::string("{\"level1\":{") +
+                    "\"circleCount\":3,\"circleInt\":[{\"xposition\":100,\"yposition\":50,\"width\":0,\"height\":1}," +
+                    "{\"xposition\":150,\"yposition\":50,\"width\":2,\"height\":2}," +
+                    "{\"xposition\":200,\"yposition\":50,\"width\":3,\"height\":3}]," +
+                    "\"explosionCount\":1,\"explosionInt\":[{\"xposition\":250,\"yposition\":50,\"width\":1,\"height\":1}]," +
+                    "\"donutCount\":1,\"donutInt\":[{\"xposition\":300,\"yposition\":50,\"width\":2,\"height\":2}]," +
+                    "\"manCount\":1,\"manInt\":[{\"xposition\":400,\"yposition\":250}]}}";
 
   return {
       record("{\"lives\":{\"number\":3", "is not valid JSON"),
@@ -173,6 +203,112 @@ std::vector<Damage> damages() {
       script("push payload nested deep", "100 push " + nested(20000) + "\n", 0, "push: the extra data nests"),
       script("purchase reply with a huge number", "100 purchase {\"state\":1e400}\n", 0,
              "purchase: the transaction is not valid JSON"),
+      // A grant past the most a counter holds stops at the most, and the next
+      // start reads it back rather than resetting it to 5.
+      {"push grant past the most lives",
+       [recordWithLives](const TempDir& dir) {
+         storeRecord(dir, recordWithLives(999'999'999));
+         std::ofstream(dir / "script") << "100 push {\"livesx5\": true}\n";
+         return "--script " + (dir / "script").string();
+       },
+       0, "",  // nothing to say: a full count is no fault
+       [storedLives](const TempDir& dir) {
+         EXPECT_EQ(storedLives(dir), vimbrel::kMostOfACounter);
+         EXPECT_EQ(runGame("--headless --frames 5 --data-dir " + (dir / "data").string()), 0);
+         EXPECT_EQ(storedLives(dir), vimbrel::kMostOfACounter);
+       }},
+      {"record counter above the most",
+       [recordWithLives](const TempDir& dir) {
+         storeRecord(dir, recordWithLives(1'000'000'004));
+         return std::string();
+       },
+       0, "",
+       [storedLives](const TempDir& dir) {
+         EXPECT_EQ(storedLives(dir), vimbrel::kMostOfACounter) << "held at the most, not reset to 5";
+         engine::Trace trace;
+         auto store = openStore(dir, trace);
+         ASSERT_TRUE(store);
+         EXPECT_FALSE(store->get(vimbrel::kDamagedSaveTableKey)) << "no damage to keep aside";
+       }},
+      // The working copy cannot be made (its place is taken by a folder, as
+      // even the superuser cannot write over): the levels play from the
+      // shipped designs.
+      {"working design copy cannot be written",
+       [](const TempDir& dir) {
+         fs::create_directories(dir / "data" / "levelDesignFile.json" / "kept");
+         return std::string("--scene stages.level1");
+       },
+       0, "cannot copy the level designs",
+       [](const TempDir& dir) {
+         EXPECT_TRUE(fs::is_directory(dir / "data" / "levelDesignFile.json" / "kept"));
+         for (const auto& e : ofType(readTrace(dir / "trace"), "error")) {
+           EXPECT_EQ(e.value("message", "").find("level designs could not be read"), std::string::npos);
+         }
+       }},
+      // Resources that would never end, or end far too late.
+      {"configuration is a pipe",
+       [](const TempDir& dir) {
+         const fs::path copy = resourcesWith(dir, "config.json", nullptr);
+         EXPECT_EQ(::mkfifo((copy / "config.json").c_str(), 0644), 0);
+         return "--resources " + copy.string();
+       },
+       0, "it is a pipe, not a regular file"},
+      {"configuration links to an endless device",
+       [](const TempDir& dir) {
+         const fs::path copy = resourcesWith(dir, "config.json", nullptr);
+         fs::create_symlink("/dev/zero", copy / "config.json");
+         return "--resources " + copy.string();
+       },
+       0, "it is a device, not a regular file"},
+      {"design of 200 MB",
+       [](const TempDir& dir) {
+         const fs::path copy = resourcesWith(dir, "levelDesignFile.json", nullptr);
+         std::ofstream(copy / "levelDesignFile.json") << "{}";
+         fs::resize_file(copy / "levelDesignFile.json", 200u * 1024 * 1024);  // sparse: no disk used
+         return "--scene stages.level1 --resources " + copy.string();
+       },
+       0, "it is more than 16777216 bytes long",
+       [](const TempDir& dir) {
+         EXPECT_EQ(fs::file_size(dir / "resources" / "levelDesignFile.json"), 200u * 1024 * 1024);
+       }},
+      // Pieces drawn tiny still get their bodies; what the build changes is said.
+      {"design of tiny balls and barrels",
+       [tinyPieces](const TempDir& dir) {
+         return "--scene stages.level1 --resources " + resourcesWith(dir, "levelDesignFile.json", &tinyPieces).string();
+       },
+       0, "circleInt[1].width 0: held at 1", noBodyRefused},
+      {"design count beyond its records",
+       [](const TempDir& dir) {
+         const std::string text = "{\"level1\":{\"circleCount\":1e12,\"circleInt\":[{\"xposition\":1e9,"
+                                  "\"yposition\":50,\"width\":20,\"height\":20}]}}";
+         return "--scene stages.level1 --resources " + resourcesWith(dir, "levelDesignFile.json", &text).string();
+       },
+       0, "circleInt[1].xposition 1e+09: held at 2000", noBodyRefused},
+      // Found by fuzzing: an absent width was built 0 wide, with no body.
+      {"design piece without a width",
+       [](const TempDir& dir) {
+         const std::string text = "{\"level1\":{\"spillCount\":1,\"spillInt\":[{\"xposition\":330,"
+                                  "\"yposition\":300,\"height\":20}]}}";
+         return "--scene stages.level1 --resources " + resourcesWith(dir, "levelDesignFile.json", &text).string();
+       },
+       0, "", noBodyRefused},
+      // Found by fuzzing: a wrecking ball placed on its anchor had a rod 0 long, with no body.
+      {"design wrecking ball on its anchor",
+       [](const TempDir& dir) {
+         const std::string text = "{\"level1\":{\"wreckingCount\":1,\"wreckingInt\":[{\"xBass\":200,"
+                                  "\"yBass\":50,\"xBall\":200,\"yBall\":50,\"width\":30,\"height\":30}]}}";
+         return "--scene stages.level1 --resources " + resourcesWith(dir, "levelDesignFile.json", &text).string();
+       },
+       0, "", noBodyRefused},
+      {"sound file of five bytes",
+       [](const TempDir& dir) {
+         auto on = vimbrel::SaveTable();
+         on.sound.boolean = false;
+         storeRecord(dir, on.toJson().dump());
+         const std::string tiny = "ID3\x03";
+         return "--resources " + resourcesWith(dir, "sounds/soundtrack.mp3", &tiny).string();
+       },
+       0, "sound sounds/soundtrack.mp3 cannot be played"},
   };
 }
 

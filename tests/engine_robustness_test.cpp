@@ -22,6 +22,7 @@
 #include "engine/storage/files.h"
 #include "engine/storage/preference_store.h"
 #include "other_program.h"
+#include "play/level_catalogue.h"
 #include "support.h"
 
 using testing_support::HeadlessGame;
@@ -309,6 +310,29 @@ TEST(EngineRobustness, WorkingDesignCopyPlaysWhenTheShippedOneIsMissing) {
   EXPECT_TRUE(showsText(g.engine().display().stage(), "Playing the level designs kept from before."));
   g.frames(130);
   EXPECT_EQ(g.engine().scenes().currentName(), "mainMenu");
+}
+
+TEST(EngineRobustness, LevelsPlayFromTheShippedDesignsWhenTheWorkingCopyCannotBeMade) {
+  TempDir dir;
+  // A folder in the working copy's place: no write replaces it, not even the superuser's.
+  std::filesystem::create_directories(dir / "data" / "levelDesignFile.json" / "kept");
+  const auto shipped = std::filesystem::path(VIMBREL_SOURCE_RESOURCES) / "levelDesignFile.json";
+  const std::string shippedBytes = testing_support::readFile(shipped);
+  HeadlessGame g(testing_support::headlessIn(dir));
+  g.enter();
+  g.frames(10);
+  EXPECT_TRUE(showsText(g.engine().display().stage(), "Playing the shipped level designs."));
+  g.frames(130);
+  ASSERT_EQ(g.engine().scenes().currentName(), "mainMenu");
+  for (int level : {1, 40}) {
+    g.engine().scenes().gotoScene(vimbrel::levelSceneName(level));
+    g.frames(2);
+    EXPECT_FALSE(showsText(g.engine().display().stage(), "This level cannot be played")) << level;
+    const vimbrel::LevelInfo info = vimbrel::levelInfo(level);
+    EXPECT_EQ(g.game().levelDesign[vimbrel::levelKey(info.record)]["toSelect"], info.toSelect);
+  }
+  EXPECT_EQ(testing_support::readFile(shipped), shippedBytes) << "nothing is written into the shipped file";
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "data" / "levelDesignFile.json" / "kept"));
 }
 
 TEST(EngineRobustness, StopSignalIsSeenByLongLoops) {

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -152,6 +153,22 @@ TEST_F(FilesTest, ReadAllOfAMissingFileOrAFolderNamesIt) {
     std::string error;
     EXPECT_FALSE(readAll(file, &error));
     EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+  }
+}
+
+TEST_F(FilesTest, ReadAllReadsOnlyRegularFilesUpToItsLimit) {
+  const fs::path ten = path("ten");
+  std::ofstream(ten) << "0123456789";
+  std::string error;
+  EXPECT_EQ(readAll(ten, &error, 10), "0123456789") << "a file of exactly the limit is read";
+  EXPECT_FALSE(readAll(ten, &error, 9));
+  EXPECT_NE(error.find("more than 9 bytes"), std::string::npos) << error;
+  // A pipe no program writes and a device that never ends: refused at once.
+  const fs::path pipe = path("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const auto& [file, kind] : {std::pair{pipe, "a pipe"}, std::pair{fs::path("/dev/zero"), "a device"}}) {
+    EXPECT_FALSE(readAll(file, &error));
+    EXPECT_NE(error.find(std::string("it is ") + kind + ", not a regular file"), std::string::npos) << error;
   }
 }
 

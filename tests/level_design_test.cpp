@@ -49,6 +49,43 @@ TEST(LevelDesignReading, PlacementNumbersStayInTheirRange) {
   EXPECT_EQ(vimbrel::placementNumber(placement, "power"), 2.5) << "in range: as it is";
   EXPECT_EQ(vimbrel::placementNumber(placement, "later"), 1e6);
   EXPECT_EQ(vimbrel::placementNumber(placement, "absent", 7), 7);
+  // An absent size is built in the range too (fuzzing found a spill 0 wide, with no body).
+  EXPECT_EQ(vimbrel::placementNumber(json::object(), "width"), 1);
+  EXPECT_EQ(vimbrel::placementNumber(json{{"height", "tall"}}, "height"), 1);
+}
+
+TEST(LevelDesignReading, WhatTheBuildChangesIsSaidLineByLine) {
+  const json record = {
+      {"circleCount", 1e12},
+      {"circleInt", {{{"xposition", 1e9}, {"yposition", 5}, {"width", 0}, {"height", 20}}, 7}},
+      {"donutCount", "two"},
+      {"manCount", 1},
+      {"manInt", {{{"xposition", 10}, {"yposition", 10}, {"order", 5e6}, {"scale", 1}}}},
+      {"boxCount", 1},
+      {"boxInt", {{{"xposition", 10}, {"yposition", 10}, {"width", 30}, {"height", 30}}, {{"width", -1}}}},
+  };
+  EXPECT_EQ(vimbrel::clampsOf(record),
+            (std::vector<std::string>{"circleCount 1e+12: built 2, the records of circleInt",
+                                      "circleInt[1].width 0: held at 1",
+                                      "circleInt[1].xposition 1e+09: held at 2000", "circleInt[2] is not a record: skipped",
+                                      "donutCount is not a number: built none"}))
+      << "a man's order is no placement number; a box past its count is never built";
+  // Bounded: a record of thousands of damaged numbers is said in a few lines.
+  json many = {{"squareCount", 500}, {"squareInt", json::array()}};
+  for (int i = 0; i < 500; ++i) many["squareInt"].push_back({{"width", -i - 1}});
+  const std::vector<std::string> lines = vimbrel::clampsOf(many, 10);
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines.back(), "and 490 more");
+}
+
+TEST(LevelDesignReading, EveryShippedLevelIsBuiltAsItIsStored) {
+  const json table = json::parse(testing_support::readFile(std::filesystem::path(VIMBREL_SOURCE_RESOURCES) /
+                                                          vimbrel::kDesignFileName));
+  for (int level = 1; level <= 72; ++level) {
+    const std::string key = "level" + std::to_string(level);
+    ASSERT_TRUE(table.contains(key)) << key;
+    EXPECT_EQ(vimbrel::clampsOf(table[key]), std::vector<std::string>{}) << key;
+  }
 }
 
 TEST(LevelDesignReading, WholeNumbersOfARecordAreNeverCastOutOfRange) {

@@ -338,6 +338,48 @@ TEST_F(SaveTableTest, StoreBusyAtStartIsWaitedForAndNeitherReplacedNorTakenForMi
   EXPECT_EQ(vimbrel::loadSaveTable(*store_, trace_), played);
 }
 
+TEST_F(SaveTableTest, GrantsAndSpendsStayWithinWhatACounterHolds) {
+  constexpr int kMost = vimbrel::kMostOfACounter;
+  struct Case {
+    int number;
+    long long amount;
+    int expected;
+  };
+  for (const Case& c : {Case{5, 5, 10}, Case{999'999'999, 5, kMost}, Case{kMost, 1, kMost},
+                        Case{3, -5, 0}, Case{0, -1, 0}, Case{5, 9'000'000'000'000LL, kMost},
+                        Case{5, -9'000'000'000'000LL, 0}}) {
+    vimbrel::Counter counter{c.number};
+    counter.add(c.amount);
+    EXPECT_EQ(counter.number, c.expected) << c.number << " + " << c.amount;
+  }
+}
+
+TEST_F(SaveTableTest, StoredCounterAboveTheMostIsHeldAtTheMostNotReset) {
+  // What an earlier build's grants stored past the most: the player keeps
+  // the most, and the record is no damage (nothing is kept aside).
+  for (const char* number : {"1000000004", "1e12", "18446744073709551615", "1e300"}) {
+    SCOPED_TRACE(number);
+    std::string problem;
+    bool usedDefaults = false;
+    const SaveTable table = vimbrel::readSaveTable(std::string("{\"lives\":{\"number\":") + number +
+                                                       "},\"hints\":{\"number\":7}}",
+                                                   &problem, &usedDefaults);
+    EXPECT_EQ(problem, "");
+    EXPECT_EQ(table.lives.number, vimbrel::kMostOfACounter);
+    EXPECT_EQ(table.hints.number, 7);
+  }
+  // Below 0, or not whole, it is still damage: the default and a note.
+  for (const char* number : {"-1", "2.5", "\"many\""}) {
+    SCOPED_TRACE(number);
+    std::string problem;
+    bool usedDefaults = false;
+    const SaveTable table =
+        vimbrel::readSaveTable(std::string("{\"lives\":{\"number\":") + number + "}}", &problem, &usedDefaults);
+    EXPECT_NE(problem.find("lives.number"), std::string::npos);
+    EXPECT_EQ(table.lives.number, 5);
+  }
+}
+
 TEST_F(SaveTableTest, LevelsStagesAndFlagsAreFoundByNumberAndName) {
   struct Level {
     int level;

@@ -98,19 +98,33 @@ TEST(Startup, DamagedRecordIsKeptAsideAndTheGameStarts) {
   EXPECT_EQ(ofType(events, "scene").back()["name"], "mainMenu");
 }
 
-TEST(Startup, DesignFileThatCannotBeCopiedStopsTheHandOverWithAMessage) {
-  TempDir dir;
-  // A folder where the working copy should go: the copy cannot replace it.
-  std::filesystem::create_directories(dir / "data" / "levelDesignFile.json" / "inside");
-
-  ASSERT_EQ(runGame(run150Frames(dir)), 0);
-  const auto events = readTrace(dir / "trace");
-  const auto scenes = ofType(events, "scene");
-  ASSERT_EQ(scenes.size(), 1u);
-  EXPECT_EQ(scenes[0]["name"], "loading");
-  const auto errors = ofType(events, "error");
-  ASSERT_FALSE(errors.empty());
-  EXPECT_NE(errors[0]["message"].get<std::string>().find("level designs"), std::string::npos);
+TEST(Startup, DesignFileThatCannotBeCopiedIsPlayedFromTheShippedOneOrStopsTheHandOver) {
+  struct Case {
+    const char* name;
+    bool shippedThere;       // the shipped design file is in the resources
+    const char* lastScene;   // where the run is after 150 frames
+  };
+  for (const Case& c : {Case{"a folder in the copy's place", true, "mainMenu"},
+                        Case{"and no shipped file either", false, "loading"}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    // A folder where the working copy should go: the copy cannot replace it.
+    std::filesystem::create_directories(dir / "data" / "levelDesignFile.json" / "inside");
+    std::string arguments = run150Frames(dir);
+    if (!c.shippedThere) {
+      std::filesystem::copy(VIMBREL_SOURCE_RESOURCES, dir / "resources", std::filesystem::copy_options::recursive);
+      std::filesystem::remove(dir / "resources" / "levelDesignFile.json");
+      arguments += " --resources " + (dir / "resources").string();
+    }
+    ASSERT_EQ(runGame(arguments), 0);
+    const auto events = readTrace(dir / "trace");
+    const auto scenes = ofType(events, "scene");
+    ASSERT_FALSE(scenes.empty());
+    EXPECT_EQ(scenes.back()["name"], c.lastScene);
+    const auto errors = ofType(events, "error");
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors[0]["message"].get<std::string>().find("cannot copy the level designs"), std::string::npos);
+  }
 }
 
 TEST(Startup, BadCommandLinesStopWithStatusTwoAndAMessage) {

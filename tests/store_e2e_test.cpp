@@ -4,7 +4,15 @@
 // stored progress record.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <thread>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -395,6 +403,73 @@ TEST_F(StoreRun, TheBannerIsHiddenWhileALevelIsPlayedAndShownOnTheMenus) {
   }
   // Shown on the loading screen, hidden for the level, shown on the stage select.
   EXPECT_EQ(calls, std::vector<std::string>({"showBanner", "hideBanner", "showBanner"}));
+}
+
+// An iOS account that the game left with `count` lives packs unfinished.
+void writeBigAccount(const std::filesystem::path& dataDir, int count) {
+  json unfinished = json::array();
+  for (int i = 0; i < count; ++i)
+    unfinished.push_back({{"state", "purchased"}, {"productIdentifier", "com.qorta.vimbrel.lives5"}});
+  std::filesystem::create_directories(dataDir);
+  std::ofstream(dataDir / "sandbox-store-account.json") << json{{"unfinished", unfinished}}.dump();
+}
+
+std::size_t unfinishedIn(const std::filesystem::path& dataDir) {
+  return json::parse(readFile(dataDir / "sandbox-store-account.json")).value("unfinished", json::array()).size();
+}
+
+TEST_F(StoreRun, ABigAccountIsRedeliveredAFewAFrameAndEachGrantedOnce) {
+  constexpr int kUnfinished = 300;
+  writeBigAccount(data(), kUnfinished);
+  const auto trace = dir / "trace";
+  std::string output;
+  ASSERT_EQ(runGame("--headless --platform ios --frames 60 --data-dir " + data().string() + " --trace " +
+                        trace.string(),
+                    &output),
+            0)
+      << output;
+  const auto events = readTrace(trace);
+  // The frames' game times, one for each transaction delivered again.
+  std::map<long long, int> perFrame;
+  for (const auto& e : ofType(events, "service")) {
+    if (e.value("reply", "") == "storeTransaction" && e.value("again", false)) ++perFrame[e["ms"].get<long long>()];
+  }
+  int delivered = 0;
+  for (const auto& [ms, n] : perFrame) {
+    EXPECT_LE(n, 32) << "at " << ms << " ms";
+    delivered += n;
+  }
+  EXPECT_EQ(delivered, kUnfinished);
+  EXPECT_EQ(storedRecord(data()).lives.number, 5 + 5 * kUnfinished);
+  EXPECT_EQ(unfinishedIn(data()), 0u);
+}
+
+TEST_F(StoreRun, AStopSignalBetweenRedeliveriesLosesNothingAndGrantsNothingTwice) {
+  constexpr int kUnfinished = 3000;
+  writeBigAccount(data(), kUnfinished);
+  const auto trace = dir / "trace";
+  const std::string data = this->data().string(), traceFile = trace.string();
+  const pid_t game = fork();
+  ASSERT_GE(game, 0);
+  if (game == 0) {
+    std::freopen("/dev/null", "w", stdout);
+    std::freopen("/dev/null", "w", stderr);
+    execl(VIMBREL_BINARY, VIMBREL_BINARY, "--headless", "--platform", "ios", "--data-dir", data.c_str(), "--trace",
+          traceFile.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Stopped once the first packs are granted, while many still wait.
+  for (int i = 0; i < 600 && readFile(trace).find("\"again\":true") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  kill(game, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(game, &status, 0), game);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  const std::size_t left = unfinishedIn(this->data());
+  EXPECT_GT(left, 0u) << "the stop came between deliveries, not after the last";
+  // Every pack is either granted (and finished) or still waiting, never both.
+  EXPECT_EQ(storedRecord(this->data()).lives.number, 5 + 5 * (kUnfinished - static_cast<int>(left)));
 }
 
 TEST_F(StoreRun, TheDesktopSaysPurchasesAreNotSupported) {

@@ -65,6 +65,10 @@ class Game final {
   SaveTable saveTable;
   nlohmann::json levelDesign = nlohmann::json::object();
   bool debug = false;
+  /// The working copy of the level designs could not be made (a data folder
+  /// that cannot be written): the levels play from the shipped file, and
+  /// nothing is written in its place.
+  bool playsShippedDesigns = false;
   bool started = false;
   bool backShown = true;
   bool GCLoggedIn = false;

@@ -1,5 +1,6 @@
 #include "app/save_table.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -32,9 +33,6 @@ constexpr engine::json_text::Limits kRecordLimits{.maxBytes = 1024 * 1024, .maxD
 
 // No level asks for more men than this.
 constexpr int kMostMen = 5;
-// Lives, hints and coins: far above what play or purchases reach, and far
-// enough below the int range that adding a purchase cannot overflow.
-constexpr int kMostOfACounter = 1'000'000'000;
 
 constexpr std::array<std::string_view, 6> kLevelFields = {"number",   "toSelect",        "selected",
                                                           "unlocked", "correctSelected", "showMan"};
@@ -114,6 +112,15 @@ std::optional<long long> wholeNumber(const json& value) {
   return std::nullopt;
 }
 
+// A whole number above `limit`, however large (beyond what wholeNumber reads).
+bool isWholeAbove(const json& value, long long limit) {
+  if (value.is_number_unsigned()) return value.get<unsigned long long>() > static_cast<unsigned long long>(limit);
+  if (value.is_number_integer()) return value.get<long long>() > limit;
+  if (!value.is_number_float()) return false;
+  const double d = value.get<double>();
+  return std::isfinite(d) && d == std::trunc(d) && d > static_cast<double>(limit);
+}
+
 // Reads the fields of a stored record into the typed one, noting every value
 // that cannot be used. Notes name the field and its type, never the content
 // of a stored string.
@@ -150,6 +157,17 @@ class RecordReader final {
                               : " from " + std::to_string(low) + " to " + std::to_string(high);
     }
     note(fieldPath(path, field), expected, *it, std::to_string(out));
+  }
+
+  // A counter above the most it holds (a grant of an earlier build added
+  // past it) is held at the most: the player keeps what he was given.
+  void readCounter(const json& record, const std::string& path, int& out) {
+    const auto it = record.find("number");
+    if (it != record.end() && isWholeAbove(*it, kMostOfACounter)) {
+      out = kMostOfACounter;
+      return;
+    }
+    readInt(record, path, "number", out, 0, kMostOfACounter);
   }
 
   void readBool(const json& record, const std::string& path, std::string_view field, bool& out) {
@@ -276,6 +294,11 @@ std::string levelKey(int level) {
   return "level" + std::to_string(level);
 }
 
+void Counter::add(long long amount) {
+  const long long sum = static_cast<long long>(number) + std::clamp<long long>(amount, -kMostOfACounter, kMostOfACounter);
+  number = static_cast<int>(std::clamp<long long>(sum, 0, kMostOfACounter));
+}
+
 SaveTable::SaveTable() : levels_(defaultLevels()) {}
 
 LevelEntry& SaveTable::level(int level) {
@@ -383,7 +406,7 @@ SaveTable SaveTable::fromJson(const json& stored, std::vector<std::string>& note
   for (auto [key, counter] : {std::pair{"lives", &table.lives}, std::pair{"hints", &table.hints},
                               std::pair{"coins", &table.coins}}) {
     if (const json* record = reader.record(stored, key)) {
-      reader.readInt(*record, key, "number", counter->number, 0, kMostOfACounter);
+      reader.readCounter(*record, key, counter->number);
       keepUnknown(table.unknown_, key, unknownFields(*record, kNumberField));
     }
   }

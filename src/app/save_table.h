@@ -68,9 +68,18 @@ struct LevelEntry {
   bool operator==(const LevelEntry&) const = default;
 };
 
+/// The most a counter holds: far above what play or purchases reach, and far
+/// enough below the int range that no grant can overflow on the way.
+inline constexpr int kMostOfACounter = 1'000'000'000;
+
 /// `lives`, `hints`, `coins`: a record holding `number`.
 struct Counter {
   int number = 0;
+
+  /// Every grant (and spend) of a counter: adds `amount` and holds the sum
+  /// within 0 and kMostOfACounter, so a stored count is always one the
+  /// record's reader takes back.
+  void add(long long amount);
 
   bool operator==(const Counter&) const = default;
 };

@@ -201,7 +201,7 @@ void AddDebugMenu::commitSlider(SliderOption option, engine::DisplayObject& piec
   game_.engine.physics().removeBody(piece);
   const float w = piece.width(), h = piece.height();
   const bool round = editor::editRow(kind) && std::string_view(editor::editRow(kind)->kindClass) == "circle";
-  if (w >= kSmallestSide && h >= kSmallestSide && (!round || w / 2 - 1 > 0)) {
+  if (w >= kSmallestSide && h >= kSmallestSide && (!round || roundBodyRadius(w) > 0)) {
     game_.addObject.addPieceBody(kind, piece);
   }
   if (record) {

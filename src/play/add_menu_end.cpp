@@ -89,7 +89,7 @@ void AddMenu::endGameMenu(engine::Group& group, const std::string& resultText, b
   if (auto* open = openButton.get()) open->setVisible(false);
   const bool lifeTaken = resultText == "TRY AGAIN";
   if (lifeTaken) {
-    game_.saveTable.lives.number -= 1;
+    game_.saveTable.lives.add(-1);
     game_.saveTheTable();
   }
   if (auto* lives = game_.livesText.get()) lives->setText(std::to_string(game_.saveTable.lives.number));

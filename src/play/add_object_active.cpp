@@ -1,4 +1,5 @@
 // The active pieces: wrecking ball, spill, explosive barrel, see-saw, piston.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -57,8 +58,9 @@ void AddObject::addWreckingBall(engine::Group& group, double anchorX, double anc
   const engine::BodyId ballBody = physics().addBody(weight, roundPieceBody(width, 50));
   ball[index] = weight.handle();
 
-  // The rod hangs from the anchor's centre and reaches the ball's.
-  const double length = std::ceil(std::hypot(ballX - anchorX, ballY - anchorY));
+  // The rod hangs from the anchor's centre and reaches the ball's; at least
+  // 1 long, so a ball placed on its anchor still has a rod with a body.
+  const double length = std::max(1.0, std::ceil(std::hypot(ballX - anchorX, ballY - anchorY)));
   engine::Rect& rod = display.newRect(group, 0, 0, 3, f(length));
   rod.setFillColor(kBlack);
   rod.setAnchor(0.5f, 0);
@@ -127,7 +129,7 @@ void AddObject::startExplosionSweep(engine::Group& group, engine::Handle<engine:
       makePiece(probe, "non-circle", 0);
       probe.setPosition(barrel->x(), barrel->y());
       physics.addBody(probe, {.type = engine::BodyType::Static,
-                              .shapes = {engine::circleShape(barrel->width() / 2 - 1)},
+                              .shapes = {engine::circleShape(f(roundBodyRadius(barrel->width())))},
                               .friction = 1, .bounce = 0});
       sweep->probe = probe.handle();
       barrel->toFront();

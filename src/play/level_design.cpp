@@ -2,15 +2,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <utility>
 
 #include "app/game.h"
 #include "engine/runtime/engine.h"
 #include "engine/storage/files.h"
 #include "engine/storage/json_text.h"
+#include "engine/storage/number_text.h"
 #include "engine/storage/preference_store.h"
 
 namespace vimbrel {
+
+namespace {
+
+// The file the levels are read from outside editor mode.
+std::filesystem::path designFile(Game& game) {
+  const auto& folders = game.engine.folders();
+  return game.playsShippedDesigns ? folders.resource(kDesignFileName) : folders.document(kDesignFileName);
+}
+
+}  // namespace
 
 nlohmann::json loadLevelDesign(Game& game, std::string* error) {
   nlohmann::json table;
@@ -25,7 +37,7 @@ nlohmann::json loadLevelDesign(Game& game, std::string* error) {
     if (!stored) {
       // The editor's first run starts from the working file, so a designer
       // edits the levels the game plays.
-      auto working = engine::files::readJson(game.engine.folders().document(kDesignFileName), error);
+      auto working = engine::files::readJson(designFile(game), error);
       if (!working || !working->is_object()) {
         if (working) *error = "the level design table is not a JSON object";
         return nullptr;
@@ -42,7 +54,7 @@ nlohmann::json loadLevelDesign(Game& game, std::string* error) {
     }
     table = std::move(*parsed);
   } else {
-    auto read = engine::files::readJson(game.engine.folders().document(kDesignFileName), error);
+    auto read = engine::files::readJson(designFile(game), error);
     if (!read) return nullptr;
     table = std::move(*read);
   }
@@ -59,6 +71,10 @@ bool saveLevelDesign(Game& game, const nlohmann::json& table) {
     game.tellNothingIsSaved();
     return false;
   }
+  // Playing from the shipped file, nothing is written: what the levels
+  // write into the table (how many men to choose, none chosen yet) each of
+  // them writes again on every entry.
+  if (game.playsShippedDesigns) return true;
   std::string error;
   if (engine::files::writeJson(game.engine.folders().document(kDesignFileName), table, &error)) return true;
   game.engine.trace().error("cannot write the level designs: " + error);
@@ -88,6 +104,13 @@ constexpr NumberRange kPlacementRanges[] = {
 };
 // Any other number (a later build's field): finite and of a size a float holds.
 constexpr NumberRange kOtherNumbers = {"", -1e6, 1e6};
+
+bool hasItsRange(std::string_view key) {
+  for (const NumberRange& range : kPlacementRanges) {
+    if (range.key == key) return true;
+  }
+  return false;
+}
 
 const NumberRange& rangeOf(const char* key) {
   for (const NumberRange& range : kPlacementRanges) {
@@ -144,6 +167,47 @@ std::vector<PiecePlace> piecesOf(const nlohmann::json& record) {
   return out;
 }
 
+std::vector<std::string> clampsOf(const nlohmann::json& record, std::size_t most) {
+  std::vector<std::string> lines;
+  std::size_t more = 0;
+  const auto add = [&](std::string line) {
+    if (lines.size() < most) {
+      lines.push_back(std::move(line));
+    } else {
+      ++more;
+    }
+  };
+  for (std::string_view kind : kPieceKinds) {
+    const std::string countKey = std::string(kind) + "Count";
+    if (!record.is_object() || !record.contains(countKey)) continue;
+    const nlohmann::json& count = record[countKey];
+    const int built = pieceCount(record, kind);
+    if (!count.is_number()) {
+      add(countKey + " is not a number: built none");
+    } else if (count.get<double>() != built) {
+      add(countKey + " " + engine::numberText(count.get<double>()) + ": built " + std::to_string(built) +
+          (built > 0 ? ", the records of " + std::string(kind) + "Int" : ""));
+    }
+    for (int i = 1; i <= built; ++i) {
+      const nlohmann::json* placement = placementRecord(record, kind, i);
+      if (!placement) {
+        add(std::string(kind) + "Int[" + std::to_string(i) + "] is not a record: skipped");
+        continue;
+      }
+      for (const auto& [key, value] : placement->items()) {
+        if (!value.is_number() || !hasItsRange(key)) continue;  // a man's order is a whole number
+        const double stored = value.get<double>();
+        const double held = placementNumber(*placement, key.c_str());
+        if (held == stored) continue;
+        add(std::string(kind) + "Int[" + std::to_string(i) + "]." + key + " " + engine::numberText(stored) +
+            ": held at " + engine::numberText(held));
+      }
+    }
+  }
+  if (more > 0) lines.push_back("and " + std::to_string(more) + " more");
+  return lines;
+}
+
 const nlohmann::json* placementRecord(const nlohmann::json& record, std::string_view kind, int index) {
   const nlohmann::json* list = placementList(record, kind);
   if (!list || index < 1 || static_cast<std::size_t>(index) > list->size()) return nullptr;
@@ -163,11 +227,12 @@ std::span<const PlaceKeys> placeKeys(std::string_view kind) {
 }
 
 double placementNumber(const nlohmann::json& placement, const char* key, double fallback) {
-  if (!placement.is_object()) return fallback;
-  const auto it = placement.find(key);
-  if (it == placement.end() || !it->is_number()) return fallback;
+  // The fallback of an absent number is held in the range too: a piece
+  // without a width is built 1 wide, never 0 (a picture with no body).
   const NumberRange& range = rangeOf(key);
-  return std::clamp(it->get<double>(), range.low, range.high);
+  const auto it = placement.is_object() ? placement.find(key) : placement.end();
+  const bool stored = placement.is_object() && it != placement.end() && it->is_number();
+  return std::clamp(stored ? it->get<double>() : fallback, range.low, range.high);
 }
 
 }  // namespace vimbrel

@@ -57,8 +57,15 @@ struct PiecePlace {
 /// (an index without a record is skipped, as the build skips it).
 std::vector<PiecePlace> piecesOf(const nlohmann::json& record);
 /// A number of a placement record, moved into the range the build accepts
-/// for its key; `fallback` when absent or not a number.
+/// for its key; `fallback` (held in that range too) when absent or not a number.
 double placementNumber(const nlohmann::json& placement, const char* key, double fallback = 0);
+/// What the build changes of a design record to build it: every count it
+/// holds to the placement records there are, and every number of a built
+/// piece it moves into the key's range, one line each ("circleCount 1e+12:
+/// built 3, the records of circleInt"; "circleInt[2].width 0: held at 1").
+/// At most `most` lines, the last saying how many more there were; none for
+/// a record built as it stands.
+std::vector<std::string> clampsOf(const nlohmann::json& record, std::size_t most = 10);
 /// A whole number of a record (`selected`, `toSelect`, a man's `order`): 0
 /// when absent or not a number, a fraction cut towards zero, and held within
 /// a billion either way (casting a number beyond int's range is undefined).

@@ -49,6 +49,14 @@ void LevelScene::loadDesign() {
     return;
   }
   design_ = &game_.levelDesign[key];
+  // What the build changes to build the record (counts beyond the records
+  // there are, numbers beyond their ranges) is said, never silent.
+  if (const std::vector<std::string> clamps = clampsOf(*design_); !clamps.empty()) {
+    std::string said;
+    for (const std::string& line : clamps) said += (said.empty() ? "" : "; ") + line;
+    game_.engine.trace().write("designClamped", {{"level", info_.scene}, {"changes", clamps}});
+    game_.engine.trace().info("level " + std::to_string(info_.scene) + " is built with changes to its design: " + said);
+  }
   (*design_)["toSelect"] = info_.toSelect;
   (*design_)["selected"] = 0;
   saveLevelDesign(game_, game_.levelDesign);

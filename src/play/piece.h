@@ -3,6 +3,7 @@
 // kinds that need more.
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "engine/display/display_object.h"
@@ -51,11 +52,17 @@ inline Piece& makePiece(engine::DisplayObject& object, std::string pID, int inde
   return *pieceOf(object);
 }
 
+/// The radius of a round piece's body for the width it is drawn at: one unit
+/// inside what is drawn, and never less than a quarter of the width, so that
+/// every piece drawn (from a width of 1, where the build's range begins) has
+/// a body. The two rules meet at a width of 4; no shipped piece is smaller.
+inline double roundBodyRadius(double width) { return std::max(width / 2 - 1, width / 4); }
+
 /// The body of a round piece that falls and rolls (ball, ring, barrel,
-/// wrecking ball): a circle one unit inside what is drawn, gripping, not
-/// bouncing, falling at the level's gravity times width / `fullWeightWidth`.
+/// wrecking ball): a circle of roundBodyRadius, gripping, not bouncing,
+/// falling at the level's gravity times width / `fullWeightWidth`.
 inline engine::BodyDef roundPieceBody(double width, double fullWeightWidth) {
-  return {.type = engine::BodyType::Dynamic, .shapes = {engine::circleShape(static_cast<float>(width / 2 - 1))},
+  return {.type = engine::BodyType::Dynamic, .shapes = {engine::circleShape(static_cast<float>(roundBodyRadius(width)))},
           .friction = 1, .bounce = 0, .gravityScale = static_cast<float>(width / fullWeightWidth)};
 }
 

@@ -84,18 +84,25 @@ bool LoadingScene::copyDesignFile(engine::Group& group) {
   if (shipped && engine::files::writeAtomic(folders.document(kDesignFileName), *shipped, &error)) return true;
   game_.engine.trace().error("cannot copy the level designs: " + error);
 
-  // A working copy from an earlier start still plays; the message names the
-  // real cause either way.
+  // The shipped designs are there but cannot be copied: the levels play
+  // from them, as they would from the copy.
+  if (shipped) {
+    game_.playsShippedDesigns = true;
+    game_.engine.trace().info("the levels play from the shipped level designs");
+    addMessagePanel(game_.engine.display(), group, 200, 90, "The data folder cannot be written.",
+                    "Playing the shipped level designs.");
+    return true;
+  }
+  // A working copy from an earlier start still plays.
   std::string unused;
   const auto working = engine::files::readJson(folders.document(kDesignFileName), &unused);
   if (working && working->is_object()) {
-    addMessagePanel(game_.engine.display(), group, 200, 90,
-                    shipped ? "The data folder cannot be written." : "The game's level designs are missing.",
+    addMessagePanel(game_.engine.display(), group, 200, 90, "The game's level designs are missing.",
                     "Playing the level designs kept from before.");
     return true;
   }
   addMessagePanel(game_.engine.display(), group, 200, 90, "The level designs could not be copied.",
-                  shipped ? "Check that the data folder can be written." : "Install the game again to restore them.");
+                  "Install the game again to restore them.");
   return false;
 }
 

@@ -83,8 +83,8 @@ void UltimateInteractions::playVideo(const engine::Handle<engine::Text>& counter
   game_.engine.services().vungle().showAd("interstitial", true);
   // The reward comes at once, not at the video's end.
   SaveTable& table = game_.saveTable;
-  if (reward.hints) table.hints.number += 1;
-  if (reward.lives) table.lives.number += 1;
+  if (reward.hints) table.hints.add(1);
+  if (reward.lives) table.lives.add(1);
   game_.saveTheTable();
   if (reward.hints) showGrant(CounterKind::Hints, counterText);
   if (reward.lives) showGrant(CounterKind::Lives, counterText);

@@ -171,7 +171,7 @@ void PurchaseRequest::onPurchased(const Transaction& t) {
     case ProductKind::Lives:
     case ProductKind::Hints: {
       const bool lives = product->kind == ProductKind::Lives;
-      (lives ? table.lives : table.hints).number += product->count;
+      (lives ? table.lives : table.hints).add(product->count);
       game_.saveTheTable();
       game_.ultimateInteractions.showGrant(lives ? CounterKind::Lives : CounterKind::Hints,
                                            counterText_);

@@ -61,7 +61,7 @@ void UltimateInteractions::DidReceiveRemoteNotification(const std::string& /*mes
   for (const PushGrant& grant : kPushGrants) {
     const std::string key(grant.key);
     if (!additionalData.contains(key) || !additionalData[key].get<bool>()) continue;
-    (grant.lives ? game_.saveTable.lives : game_.saveTable.hints).number += grant.count;
+    (grant.lives ? game_.saveTable.lives : game_.saveTable.hints).add(grant.count);
     game_.saveTheTable();
     // A notification can come on any screen: the lives shown there follow.
     if (grant.lives) showGrant(CounterKind::Lives, {});

@@ -267,12 +267,17 @@ struct Audio::State {
     } else if (const auto noMixer = mixer ? std::nullopt : startMixer("dummy")) {
       why = "cannot decode it without a mixer: " + *noMixer;
     } else {
-      sound.chunk.reset(Mix_LoadWAV(path.string().c_str()));
+      // The file is opened and closed here, not by the mixer: on a file too
+      // short for its format check the mixer returns without closing what
+      // it was handed.
+      SDL_RWops* source = SDL_RWFromFile(path.string().c_str(), "rb");
+      sound.chunk.reset(source ? Mix_LoadWAV_RW(source, 0) : nullptr);
       if (sound.chunk) {
         sound.bytes = sound.chunk->alen;
       } else {
         why = std::string("cannot decode it: ") + Mix_GetError();
       }
+      if (source) SDL_RWclose(source);
     }
     if (!why.empty()) {
       failedFiles.insert(file);

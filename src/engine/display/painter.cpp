@@ -17,6 +17,7 @@
 #include "engine/display/display.h"
 #include "engine/display/frame_signature.h"
 #include "engine/display/state_hash.h"
+#include "engine/storage/files.h"
 #include "engine/trace/trace.h"
 
 namespace engine {
@@ -551,9 +552,12 @@ void Painter::Impl::drawText(const Text& text, const Affine& transform, float al
 SDL_Texture* Painter::Impl::imageTexture(const std::filesystem::path& file) {
   const std::string key = file.string();
   if (auto it = images.find(key); it != images.end()) return it->second.get();
-  SurfacePtr surface(IMG_Load(key.c_str()));
+  // Only a regular file: the image library would wait for ever on a pipe.
+  std::string why;
+  SurfacePtr surface(files::isRegularFile(file, &why) ? IMG_Load(key.c_str()) : nullptr);
+  if (why.empty() && !surface) why = IMG_GetError();
   TexturePtr texture = surface ? textureFrom(renderer, surface.get(), SDL_ScaleModeLinear) : nullptr;
-  if (!texture) display.trace().error("cannot load image \"" + key + "\": " + IMG_GetError());
+  if (!texture) display.trace().error("cannot load image \"" + key + "\": " + (why.empty() ? IMG_GetError() : why));
   return images.emplace(key, std::move(texture)).first->second.get();
 }
 

@@ -50,8 +50,18 @@ class SandboxHub final {
   /// "reply" instead of "request") when it is delivered.
   void answer(std::string_view service, std::string_view reply, nlohmann::json fields,
               std::function<void()> deliver);
-  /// Delivers what was queued before now; answers queued meanwhile wait a frame.
+  /// The most answers delivered in one frame: a store that redelivers a
+  /// big account's unfinished transactions spreads them over frames, and
+  /// the game stays responsive (and stops on a signal) meanwhile.
+  static constexpr std::size_t kMostAnswersAFrame = 32;
+  /// Delivers what was queued before now, oldest first and at most
+  /// kMostAnswersAFrame; the rest, and answers queued meanwhile, wait a frame.
+  /// Then runs what is to run once a frame after the answers (`afterAnswers`).
   void deliverQueued();
+  /// Run after every frame's answers (the store writes its account once).
+  std::function<void()> afterAnswers;
+  /// Answers queued and not yet delivered.
+  std::size_t queued() const { return queue_.size(); }
   /// A note for the console: what a real service would do silently.
   void note(const std::string& message);
   /// A command that makes no sense: a diagnostic in the trace.
@@ -66,16 +76,26 @@ class SandboxHub final {
   const Folders& folders;
 
  private:
-  std::vector<std::function<void()>> queue_;
+  std::deque<std::function<void()>> queue_;
 };
 
 // What the sandbox store's account holds, kept in the data folder so that a
 // later run finds it: the products it owns (bought for good, or bought on
 // Google and not consumed yet) and the transactions the game has not
 // finished, which the store delivers again at the first init of a run.
+// The file is read once a run and kept in memory. What the account gains
+// (a purchase, a transaction to finish) is written at once, before the game
+// hears of it, so a purchase is never lost; finishing transactions is written
+// once a frame (flush), so redelivering a big account costs one write a
+// frame, not one a transaction.
 class SandboxStoreAccount final {
  public:
   explicit SandboxStoreAccount(SandboxHub& hub) : hub_(hub) {}
+  ~SandboxStoreAccount() { flush(); }
+  SandboxStoreAccount(const SandboxStoreAccount&) = delete;
+  SandboxStoreAccount& operator=(const SandboxStoreAccount&) = delete;
+  /// Writes what changed since the last write.
+  void flush();
   bool owns(const std::string& productId) const;
   std::vector<std::string> owned() const;
   void setOwned(const std::string& productId, bool owned);
@@ -85,10 +105,15 @@ class SandboxStoreAccount final {
   std::vector<nlohmann::json> unfinished() const;
 
  private:
-  nlohmann::json read() const;
-  void write(const nlohmann::json& account);
+  const nlohmann::json& read() const;
+  /// The account to change in place; changed() says it was.
+  nlohmann::json& held();
+  /// The account changed: written now, or at the next flush.
+  void changed(bool now);
 
   SandboxHub& hub_;
+  mutable std::optional<nlohmann::json> account_;
+  bool unwritten_ = false;
 };
 
 class SandboxStore final : public Store {
@@ -103,6 +128,8 @@ class SandboxStore final : public Store {
   /// "purchased [id]", "restored [ids]", "cancelled", "failed [type [text]]",
   /// "nothing", or a transaction as JSON.
   bool command(const Words& args);
+  /// Writes what the frame changed of the account.
+  void flushAccount() { account_.flush(); }
 
  private:
   struct Pending {

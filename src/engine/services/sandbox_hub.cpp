@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <iterator>
 #include <utility>
+#include <vector>
 
 #include "engine/services/sandbox.h"
 #include "engine/trace/trace.h"
@@ -33,8 +36,12 @@ void SandboxHub::answer(std::string_view service, std::string_view reply, nlohma
 void SandboxHub::deliverQueued() {
   // A listener may ask again while it is called; what it asks for is
   // answered a frame later, as a real service's answer would be.
-  auto due = std::exchange(queue_, {});
-  for (auto& deliver : due) deliver();
+  const std::size_t due = std::min(queue_.size(), kMostAnswersAFrame);
+  std::vector<std::function<void()>> now(std::make_move_iterator(queue_.begin()),
+                                         std::make_move_iterator(queue_.begin() + static_cast<std::ptrdiff_t>(due)));
+  queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(due));
+  for (auto& deliver : now) deliver();
+  if (afterAnswers) afterAnswers();
 }
 
 void SandboxHub::note(const std::string& message) {

@@ -33,27 +33,42 @@ std::string joined(const Words& words, std::size_t from) {
 
 // The account
 
-nlohmann::json SandboxStoreAccount::read() const {
+const nlohmann::json& SandboxStoreAccount::read() const {
+  if (account_) return *account_;
+  account_ = nlohmann::json::object();
   const auto file = hub_.folders.document(kAccountFile);
   std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return nlohmann::json::object();
+  if (!std::filesystem::exists(file, ec)) return *account_;
   std::string error;
   auto stored = files::readJson(file, &error);
   if (!stored || !stored->is_object()) {
     hub_.note("the sandbox account could not be read (" + error + "); it owns nothing");
-    return nlohmann::json::object();
+    return *account_;
   }
-  return *stored;
+  account_ = std::move(*stored);
+  return *account_;
 }
 
-void SandboxStoreAccount::write(const nlohmann::json& account) {
+nlohmann::json& SandboxStoreAccount::held() {
+  read();
+  return *account_;
+}
+
+void SandboxStoreAccount::changed(bool now) {
+  unwritten_ = true;
+  if (now) flush();
+}
+
+void SandboxStoreAccount::flush() {
+  if (!unwritten_ || !account_) return;
+  unwritten_ = false;
   std::string error;
-  if (!files::writeJson(hub_.folders.document(kAccountFile), account, &error))
+  if (!files::writeJson(hub_.folders.document(kAccountFile), *account_, &error))
     hub_.note("the sandbox account could not be written: " + error);
 }
 
 std::vector<std::string> SandboxStoreAccount::owned() const {
-  const nlohmann::json account = read();
+  const nlohmann::json& account = read();
   std::vector<std::string> ids;
   if (account.contains("owned") && account["owned"].is_array()) {
     for (const auto& id : account["owned"]) {
@@ -69,7 +84,7 @@ bool SandboxStoreAccount::owns(const std::string& productId) const {
 }
 
 void SandboxStoreAccount::setOwned(const std::string& productId, bool owned) {
-  nlohmann::json account = read();
+  nlohmann::json& account = held();
   auto ids = this->owned();
   const bool has = std::find(ids.begin(), ids.end(), productId) != ids.end();
   if (has == owned) return;
@@ -79,11 +94,11 @@ void SandboxStoreAccount::setOwned(const std::string& productId, bool owned) {
     std::erase(ids, productId);
   }
   account["owned"] = ids;
-  write(account);
+  changed(true);
 }
 
 std::vector<nlohmann::json> SandboxStoreAccount::unfinished() const {
-  const nlohmann::json account = read();
+  const nlohmann::json& account = read();
   std::vector<nlohmann::json> out;
   if (account.contains("unfinished") && account["unfinished"].is_array()) {
     for (const auto& t : account["unfinished"]) out.push_back(t);
@@ -92,15 +107,15 @@ std::vector<nlohmann::json> SandboxStoreAccount::unfinished() const {
 }
 
 void SandboxStoreAccount::addUnfinished(const nlohmann::json& transaction) {
-  nlohmann::json account = read();
+  nlohmann::json& account = held();
   if (!account.contains("unfinished") || !account["unfinished"].is_array())
     account["unfinished"] = nlohmann::json::array();
   account["unfinished"].push_back(transaction);
-  write(account);
+  changed(true);
 }
 
 void SandboxStoreAccount::finish(const nlohmann::json& transaction) {
-  nlohmann::json account = read();
+  nlohmann::json& account = held();
   if (!account.contains("unfinished") || !account["unfinished"].is_array()) return;
   auto& list = account["unfinished"];
   auto same = [&transaction](const nlohmann::json& t) {
@@ -112,7 +127,7 @@ void SandboxStoreAccount::finish(const nlohmann::json& transaction) {
   const auto it = std::find_if(list.begin(), list.end(), same);
   if (it == list.end()) return;
   list.erase(it);
-  write(account);
+  changed(false);  // written with the frame's other finishes
 }
 
 // The store

@@ -15,7 +15,10 @@ class Sandboxes final {
         revmob(hub),
         gameCenter(hub),
         facebook(hub),
-        push(hub) {}
+        push(hub) {
+    // The store's account is written once a frame, after the frame's answers.
+    hub.afterAnswers = [this] { store.flushAccount(); };
+  }
 
   SandboxHub hub;
   SandboxStore store;

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 #include <vector>
@@ -90,6 +92,15 @@ void syncFolder(const std::filesystem::path& folder) {
   if (dir.get() >= 0) ::fsync(dir.get());
 }
 
+// What a file that is not a regular one is, for a message.
+std::string kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "of an unknown kind";
+}
+
 // nlohmann's messages begin with an identifier ("[json.exception.parse_error.101] ")
 // that tells a reader nothing.
 std::string withoutExceptionId(const char* what) {
@@ -102,25 +113,57 @@ std::string withoutExceptionId(const char* what) {
 
 }  // namespace
 
-std::optional<std::string> readAll(const std::filesystem::path& file, std::string* error) {
-  const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+std::optional<std::string> readAll(const std::filesystem::path& file, std::string* error,
+                                   std::size_t maxBytes) {
+  const std::string cannot = "cannot read " + quoted(file) + ": ";
+  // Not blocking: opening a pipe that no program writes would wait for ever.
+  const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) {
-    fail(error, "cannot read " + quoted(file) + ": " + systemError(errno));
+    fail(error, cannot + systemError(errno));
     return std::nullopt;
   }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) {
+    fail(error, cannot + systemError(errno));
+    return std::nullopt;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    fail(error, cannot + "it is " + kindOf(info.st_mode) + ", not a regular file");
+    return std::nullopt;
+  }
+  const auto tooLong = [&] {
+    fail(error, cannot + "it is more than " + std::to_string(maxBytes) + " bytes long, the most read");
+    return std::nullopt;
+  };
+  if (info.st_size < 0 || static_cast<std::uintmax_t>(info.st_size) > maxBytes) return tooLong();
   std::string data;
+  data.reserve(static_cast<std::size_t>(info.st_size));
   std::vector<char> chunk(64 * 1024);
   for (;;) {
-    const ssize_t got = ::read(fd.get(), chunk.data(), chunk.size());
+    // One byte past the limit is enough to know the file grew beyond it.
+    const std::size_t room = maxBytes - data.size() + 1;
+    const ssize_t got = ::read(fd.get(), chunk.data(), std::min(chunk.size(), room));
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
-      fail(error, "cannot read " + quoted(file) + ": " + systemError(errno));
+      fail(error, cannot + systemError(errno));
       return std::nullopt;
     }
     data.append(chunk.data(), static_cast<std::size_t>(got));
+    if (data.size() > maxBytes) return tooLong();
   }
   return data;
+}
+
+bool isRegularFile(const std::filesystem::path& file, std::string* why) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) {
+    if (why) *why = errno == ENOENT ? "not found" : systemError(errno);
+    return false;
+  }
+  if (S_ISREG(info.st_mode)) return true;
+  if (why) *why = kindOf(info.st_mode) + ", not a regular file";
+  return false;
 }
 
 bool writeAtomic(const std::filesystem::path& file, std::string_view data, std::string* error) {

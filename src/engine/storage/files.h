@@ -14,8 +14,19 @@
 
 namespace engine::files {
 
-/// The whole file as raw bytes; nothing, with `error` set, when it cannot be read.
-std::optional<std::string> readAll(const std::filesystem::path& file, std::string* error);
+/// The most readAll reads unless told otherwise: far above any file of the
+/// game, and what the JSON reader takes.
+inline constexpr std::size_t kMostBytesRead = 16 * 1024 * 1024;
+
+/// The whole file as raw bytes; nothing, with `error` set, when it cannot be
+/// read. Only a regular file is read (a pipe or a device could block or never
+/// end), and only one of at most `maxBytes`: the size is checked before
+/// reading, and reading stops past the limit should the file grow meanwhile.
+std::optional<std::string> readAll(const std::filesystem::path& file, std::string* error,
+                                   std::size_t maxBytes = kMostBytesRead);
+/// True when `file` is a regular file (after links); otherwise false, with
+/// what it is in `why` ("not found", "a pipe", ...).
+bool isRegularFile(const std::filesystem::path& file, std::string* why);
 
 /// Replaces `file` with exactly `data`, creating missing folders on the way.
 /// False, with `error` set, on any failure; the old file is then untouched.

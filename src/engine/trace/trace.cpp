@@ -35,12 +35,12 @@ void Trace::write(std::string_view type, nlohmann::json fields) {
 }
 
 void Trace::error(const std::string& message) {
-  std::cerr << "vimbrel: " << message << '\n';
+  if (!quietConsole_) std::cerr << "vimbrel: " << message << '\n';
   write("error", {{"message", message}});
 }
 
 void Trace::info(const std::string& message) {
-  if (!quietNotes_) std::cerr << "vimbrel: " << message << '\n';
+  if (!quietNotes_ && !quietConsole_) std::cerr << "vimbrel: " << message << '\n';
 }
 
 std::vector<nlohmann::json> Trace::eventsOfType(std::string_view type) const {

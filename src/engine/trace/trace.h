@@ -27,6 +27,9 @@ class Trace final {
   void keepInMemory(bool keep) { keep_ = keep; }
   /// Keeps notes off the console (many headless games at once need not each say the same).
   void quietNotes(bool quiet) { quietNotes_ = quiet; }
+  /// Keeps every diagnostic off the console, errors too; they are still
+  /// recorded (a fuzzer's own lines stay readable on its console).
+  void quietConsole(bool quiet) { quietConsole_ = quiet; }
   /// The game time stamped on each event.
   void setClock(std::function<double()> nowMs) { nowMs_ = std::move(nowMs); }
 
@@ -45,6 +48,7 @@ class Trace final {
   std::FILE* file_ = nullptr;
   bool keep_ = false;
   bool quietNotes_ = false;
+  bool quietConsole_ = false;
   std::vector<nlohmann::json> events_;
   std::function<double()> nowMs_;
 };
