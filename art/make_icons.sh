@@ -1,6 +1,7 @@
 #!/bin/sh
 # Renders the application icon art/icon/vimbrel.svg at the desktop's usual
-# sizes into packaging/icons/SIZExSIZE/com.qorta.vimbrel.png.
+# sizes into packaging/icons/SIZExSIZE/com.qorta.vimbrel.png, and the
+# window's own icon into resources/icon.png.
 # Needs rsvg-convert. Deterministic: the same source gives the same bytes.
 set -eu
 ART=$(cd "$(dirname "$0")" && pwd)
@@ -13,6 +14,7 @@ for size in 32 48 64 128 256 512; do
   mkdir -p "$ROOT/packaging/icons/${size}x${size}"
   rsvg-convert -w $size -h $size -f png -o "$ROOT/packaging/icons/${size}x${size}/com.qorta.vimbrel.png" "$TMP/icon.svg"
 done
+cp "$ROOT/packaging/icons/128x128/com.qorta.vimbrel.png" "$ROOT/resources/icon.png"
 mkdir -p "$ROOT/packaging/icons/scalable"
 cp "$TMP/icon.svg" "$ROOT/packaging/icons/scalable/com.qorta.vimbrel.svg"
-echo "make_icons: packaging/icons/ written"
+echo "make_icons: packaging/icons/ and resources/icon.png written"

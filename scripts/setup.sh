@@ -9,7 +9,7 @@ packages=(build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libbox2d-dev nlohmann-json3-dev libsqlite3-dev libcli11-dev fonts-liberation2
   googletest libgtest-dev libbenchmark-dev
-  dpkg-dev desktop-file-utils appstream)
+  dpkg-dev desktop-file-utils appstream lintian xvfb x11-utils)
 # The fuzz targets need clang and its libFuzzer runtime; no other preset does.
 if [ "$preset" = "fuzz" ]; then packages+=(clang-14 libclang-rt-14-dev); fi
 

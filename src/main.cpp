@@ -23,7 +23,10 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  engine::Engine engine(parsed.options);
+  engine::Options options = parsed.options;
+  options.windowClass = vimbrel::kApplicationId;
+  options.windowIcon = vimbrel::kWindowIcon;
+  engine::Engine engine(options);
   std::string error;
   if (!engine.start(&error)) {
     std::cerr << "vimbrel: " << error << '\n';

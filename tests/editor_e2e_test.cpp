@@ -113,13 +113,13 @@ TEST_F(EditorRun, AfterAScaleReleaseTheSpillLetsBallsThroughAndTheBarrelExplodes
     820 move 85 35
     840 move 95 35
     860 up 95 35
-    900 tap 450 25
+    900 tap 280 25
     1000 tap 400 150
     1300 tap 400 150
     1500 down 75 35
     1520 move 85 35
     1540 up 85 35
-    1600 tap 450 25
+    1600 tap 280 25
     3000 tap 240 300
     3300 tap )") + kStart);
   const nlohmann::json stored = r.storedRecord();
@@ -246,11 +246,11 @@ TEST_F(EditorRun, UndoPutsBackTheStoredRecordByteForByteAfterEveryKindOfEdit) {
     2800 down 65 35
     2820 move 85 35
     2840 up 85 35
-    2900 tap 450 25
+    2900 tap 280 25
     3200 tap 400 300
     3500 tap 400 300
     3700 tap 120 23
-    3800 tap 450 25
+    3800 tap 280 25
     4000 key ctrl+z
     4200 key ctrl+z
     4400 key ctrl+z

@@ -307,13 +307,80 @@ TEST_F(Editor, ScaleSliderResizesTheBallAndTheRebuiltLevelShowsIt) {
   EXPECT_EQ(physics.bodyType(physics.bodyOf(*ball)), engine::BodyType::Dynamic);
 
   // The X closes the panel.
-  tap(450, 25);
+  tap(280, 25);
   EXPECT_FALSE(game.game().addDebugMenu.panelOpen());
 
   enterLevel();
   engine::DisplayObject* rebuilt = pieceAt(300, 300, "circle");
   ASSERT_TRUE(rebuilt);
   EXPECT_FLOAT_EQ(rebuilt->width(), 80);
+}
+
+TEST_F(Editor, ThePanelOutlinesItsPieceAndItsXLiesClearOfTheStartButton) {
+  // Outlined rectangles in the accent red, besides those the level shows anyway.
+  auto outlined = [&] {
+    return find([](engine::DisplayObject& o) {
+      return o.kind() == engine::DisplayObject::Kind::Rect && static_cast<engine::Rect&>(o).strokeWidth() > 0 &&
+             static_cast<engine::Rect&>(o).strokeColor().r > 0.9f && static_cast<engine::Rect&>(o).strokeColor().g < 0.2f;
+    });
+  };
+  const auto already = outlined();
+  auto marks = [&] {
+    std::vector<engine::DisplayObject*> out;
+    for (engine::DisplayObject* o : outlined()) {
+      if (std::find(already.begin(), already.end(), o) == already.end()) out.push_back(o);
+    }
+    return out;
+  };
+  auto texts = [&](const std::string& text) {
+    return find([&](engine::DisplayObject& o) {
+      return o.kind() == engine::DisplayObject::Kind::Text && static_cast<engine::Text&>(o).text() == text;
+    });
+  };
+  ASSERT_TRUE(marks().empty());
+  doubleTap(70, 220);  // on the bar
+  engine::DisplayObject* bar = pieceAt(60, 220, "");
+  ASSERT_TRUE(bar);
+  ASSERT_EQ(marks().size(), 1u);
+  // The outline holds the whole piece, with a little room round it.
+  auto encloses = [&](const engine::DisplayObject& mark, const engine::DisplayObject& piece) {
+    const engine::Affine world = piece.worldTransform();
+    const float left = -piece.anchorX() * piece.width(), top = -piece.anchorY() * piece.height();
+    for (const engine::Point corner : {engine::Point{left, top}, engine::Point{left + piece.width(), top},
+                                       engine::Point{left, top + piece.height()},
+                                       engine::Point{left + piece.width(), top + piece.height()}}) {
+      if (!mark.hitTest(world.apply(corner))) return false;
+    }
+    return mark.width() > piece.width() && mark.height() > piece.height();
+  };
+  EXPECT_TRUE(encloses(*marks()[0], *bar));
+
+  // The X and the start button do not meet.
+  const auto xs = texts("X");
+  const auto starts = find([](engine::DisplayObject& o) {
+    return o.kind() == engine::DisplayObject::Kind::Image &&
+           static_cast<engine::Image&>(o).path() == "assets/startButton.png";
+  });
+  ASSERT_EQ(xs.size(), 1u);
+  ASSERT_EQ(starts.size(), 1u);
+  const engine::DisplayObject& box = *xs[0]->parent()->children().front();
+  const engine::DisplayObject& start = *starts[0];
+  const float startHalfWidth = start.width() * start.xScale() / 2, startHalfHeight = start.height() * start.yScale() / 2;
+  const bool apart = std::abs(box.x() - start.x()) >= box.width() / 2 + startHalfWidth ||
+                     std::abs(box.y() - start.y()) >= box.height() / 2 + startHalfHeight;
+  EXPECT_TRUE(apart) << "the X at " << box.x() << "," << box.y() << " is on the start button";
+
+  // The outline follows the piece as a slider changes it, and goes with the X.
+  slide(1, 0, 60);  // Width
+  game.frames(1);
+  ASSERT_EQ(marks().size(), 1u);
+  ASSERT_FLOAT_EQ(bar->width(), 110);
+  EXPECT_TRUE(encloses(*marks()[0], *bar));
+  EXPECT_LT(marks()[0]->width(), bar->width() + 20);
+  tap(box.x(), box.y());
+  game.frames(1);
+  EXPECT_FALSE(game.game().addDebugMenu.panelOpen());
+  EXPECT_TRUE(marks().empty());
 }
 
 TEST_F(Editor, BarWidthsAddUpAndRotationIsStored) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/game.h"
+#include "engine/display/frame_signature.h"
 #include "engine/input/input.h"
 #include "level_play.h"
 #include "play/hints.h"
@@ -118,6 +119,62 @@ TEST_F(Hints, ShortTouchesStillChooseAndAHoldCutShortShowsNothing) {
   EXPECT_EQ(hintOver(1), "");
   EXPECT_FALSE(man(0).taggedForDeathBool);
   EXPECT_EQ(hintsLeft(), 4);
+}
+
+TEST_F(Hints, AHoldShowsABarFillingUpAndATapShowsNothing) {
+  build(4, answeredRecord());
+  auto& input = game.engine().input();
+  auto& display = game.engine().display();
+  const engine::DisplayObject& held = *men_.at(0);
+  auto fill = [&]() -> const engine::DisplayObject* {
+    const engine::Group* bar = game.game().hints.holdBar.get();
+    return bar && bar->numChildren() == 2 ? bar->children()[1].get() : nullptr;
+  };
+
+  // A tap: nothing is drawn over the man at any frame of it, and he is chosen.
+  input.push(engine::TouchPhase::Began, held.x(), held.y());
+  game.frames(1);
+  const auto still = engine::frameSignature(display);
+  for (int frame = 1; frame < 6; ++frame) {
+    game.frames(1);
+    EXPECT_FALSE(game.game().hints.holdBar.alive()) << "frame " << frame << " of a tap";
+  }
+  EXPECT_EQ(engine::frameSignature(display), still);
+  input.push(engine::TouchPhase::Ended, held.x(), held.y());
+  game.frames(1);
+  ASSERT_TRUE(man(0).taggedForDeathBool);
+  touchMan(0);  // unchosen again
+
+  // A hold: 0.4 s in the bar is seen over his head, part filled, and it fills on.
+  input.push(engine::TouchPhase::Began, held.x(), held.y());
+  game.frames(1);
+  const auto pressed = engine::frameSignature(display);
+  runMs(400);
+  EXPECT_NE(engine::frameSignature(display), pressed) << "0.4 s into a hold nothing has changed";
+  ASSERT_TRUE(fill());
+  const engine::Group& bar = *game.game().hints.holdBar.get();
+  EXPECT_NEAR(bar.x(), held.x(), 0.01);
+  EXPECT_LT(bar.y(), held.y() - held.height() / 2);
+  const float early = fill()->xScale();
+  EXPECT_GT(early, 0.1f);
+  EXPECT_LT(early, 0.6f);
+  runMs(300);
+  ASSERT_TRUE(fill());
+  EXPECT_GT(fill()->xScale(), early);
+  // Once the hint shows the bar goes; his hint stands in its place.
+  runMs(400);
+  EXPECT_FALSE(game.game().hints.holdBar.alive());
+  EXPECT_EQ(hintOver(1), "Hint: number 2 (4 hints left)");
+  input.push(engine::TouchPhase::Ended, held.x(), held.y());
+  game.frames(1);
+
+  // A hold let go early takes its bar with it.
+  input.push(engine::TouchPhase::Began, men_.at(1)->x(), men_.at(1)->y());
+  runMs(500);
+  ASSERT_TRUE(game.game().hints.holdBar.alive());
+  input.push(engine::TouchPhase::Ended, men_.at(1)->x(), men_.at(1)->y());
+  game.frames(1);
+  EXPECT_FALSE(game.game().hints.holdBar.alive());
 }
 
 TEST_F(Hints, NoAnswerOrNoHintLeftCostsNothing) {

@@ -76,6 +76,93 @@ TEST(LevelTool, PlaysTheDesignFileItIsGiven) {
   EXPECT_EQ(runLevels("measure 2 --design " + (dir / "moved.json").string(), &moved), 2) << moved;
 }
 
+TEST(LevelTool, EveryVerbSaysWhenTheRecordedAnswerNoLongerWins) {
+  // Level 1 changed so that man 2 wins, its recorded answer (man 1) kept.
+  TempDir dir;
+  std::ofstream(dir / "moved.json") << movedBallDesign().dump();
+  const std::string design = " --design " + (dir / "moved.json").string();
+  struct Case {
+    std::string verb;
+    int status;
+  };
+  for (const Case& c : {Case{"check --levels 1", 1}, Case{"measure 1", 0}, Case{"replay --levels 1", 1},
+                        Case{"solve 1", 0}}) {
+    std::string output;
+    EXPECT_EQ(runLevels(c.verb + design, &output), c.status) << c.verb << ":\n" << output;
+    EXPECT_NE(output.find("the recorded answer (man 1) no longer wins"), std::string::npos) << c.verb << ":\n" << output;
+    EXPECT_NE(output.find("record --levels 1"), std::string::npos) << c.verb << ":\n" << output;
+    if (c.verb != "solve 1") {  // solve lists every forecast, the winners first
+      EXPECT_NE(output.find("winning now: man 2"), std::string::npos) << c.verb << ":\n" << output;
+    }
+  }
+  // measure judges the winner, not the stale answer.
+  std::string output;
+  ASSERT_EQ(runLevels("measure 1 --json" + design, &output), 0) << output;
+  const auto measured = nlohmann::json::parse(output.substr(output.find('{')));
+  EXPECT_EQ(measured["staleAnswer"], nlohmann::json::array({1}));
+  EXPECT_EQ(measured["answer"], nlohmann::json::array({2}));
+  EXPECT_FALSE(measured["decideMs"].is_null());
+
+  // record mends it, and then every verb is content.
+  ASSERT_EQ(runLevels("record --levels 1" + design, &output), 0) << output;
+  EXPECT_NE(output.find("the recorded answer (man 1) no longer wins"), std::string::npos) << output;
+  for (const std::string verb : {"check --levels 1", "replay --levels 1", "measure 1"}) {
+    EXPECT_EQ(runLevels(verb + design, &output), 0) << verb << ":\n" << output;
+    EXPECT_EQ(output.find("no longer wins"), std::string::npos) << verb << ":\n" << output;
+  }
+}
+
+TEST(LevelTool, ImportCopiesTheLevelsAskedForAndKeepsTheRestAndTheLayout) {
+  TempDir dir;
+  const auto shipped = std::filesystem::path(VIMBREL_SOURCE_RESOURCES) / "levelDesignFile.json";
+  std::filesystem::copy_file(shipped, dir / "designs.json");
+  const std::string into = " --design " + (dir / "designs.json").string();
+  const std::string original = readFile(dir / "designs.json");
+  auto table = nlohmann::json::parse(original);
+
+  // A draft that changes levels 1 and 25 (scene 25 shows the record "level24") and also level 2.
+  nlohmann::json draft = movedBallDesign();
+  draft["level24"] = table["level24"];
+  draft["level24"]["manInt"][0]["xposition"] = 111;
+  draft["level2"] = table["level2"];
+  draft["level2"]["manInt"][0]["xposition"] = 222;
+  std::ofstream(dir / "draft.json") << draft.dump();
+  std::string output;
+
+  // Importing what is already the same rewrites the file byte for byte.
+  std::ofstream(dir / "same.json") << nlohmann::json{{"level5", table["level5"]}}.dump();
+  ASSERT_EQ(runLevels("import " + (dir / "same.json").string() + " --levels 5" + into, &output), 0) << output;
+  EXPECT_EQ(readFile(dir / "designs.json"), original) << "the file's layout changed";
+
+  ASSERT_EQ(runLevels("import " + (dir / "draft.json").string() + " --levels 1,25" + into, &output), 0) << output;
+  const auto after = nlohmann::json::parse(readFile(dir / "designs.json"));
+  EXPECT_EQ(after["level1"], draft["level1"]);
+  EXPECT_EQ(after["level24"], draft["level24"]);
+  EXPECT_EQ(after["level2"], table["level2"]) << "a level not asked for was imported";
+  nlohmann::json rest = after;
+  rest.erase("level1"), rest.erase("level24");
+  nlohmann::json restBefore = table;
+  restBefore.erase("level1"), restBefore.erase("level24");
+  EXPECT_EQ(rest, restBefore);
+  EXPECT_EQ(after.size(), table.size());
+
+  // A level the draft lacks, a draft that is no table, no --levels: nothing is written.
+  const std::string now = readFile(dir / "designs.json");
+  std::ofstream(dir / "list.json") << "[1, 2]";
+  for (const std::string& arguments : {"import " + (dir / "draft.json").string() + " --levels 3",
+                                      "import " + (dir / "list.json").string() + " --levels 1",
+                                      std::string("import /nonexistent/draft.json --levels 1"),
+                                      "import " + (dir / "draft.json").string()}) {
+    EXPECT_EQ(runLevels(arguments + into, &output), 2) << arguments << ":\n" << output;
+    EXPECT_FALSE(output.empty()) << arguments;
+    EXPECT_EQ(readFile(dir / "designs.json"), now) << arguments;
+  }
+  EXPECT_NE((runLevels("import " + (dir / "draft.json").string() + " --levels 3" + into, &output), output)
+                .find("no design record \"level3\""),
+            std::string::npos)
+      << output;
+}
+
 TEST(LevelTool, JudgesAForecastFromTheStrikesOfARun) {
   using vimbrel::Strike;
   const std::vector<Strike> run = {{3, 500}, {1, 900}, {2, 1400}};

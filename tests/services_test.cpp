@@ -995,6 +995,32 @@ TEST_F(InLevelMenu, OpenedFromTheBasketKeepsTheLivesDisplayAboveTheTint) {
   EXPECT_FALSE(game().addMenu.basketPressed);
 }
 
+TEST_F(InLevelMenu, TheArrowsTurnTheCardsAndNeverCloseTheMenu) {
+  openFromBasket();
+  const engine::Point back{122, 209.5f}, on{358, 209.5f};
+  auto firstCardX = [&] { return centreOf(*texts("Watch Ad for life").at(0)).x; };
+  // The strip opens at its start; each turn brings a card to the panel's middle.
+  const float start = firstCardX();
+  ASSERT_NEAR(start, 240, 5);
+  // Each case: the arrow tapped, then where the first card stands once the strip has turned.
+  const std::vector<std::pair<engine::Point, float>> taps = {
+      {back, start},       // at the first card "<" stays
+      {on, 240 - 198},     // the second card
+      {on, 240 - 398},     // the third
+      {back, 240 - 198},   // and back
+  };
+  for (const auto& [arrow, expected] : taps) {
+    tap(arrow);
+    frames(30);
+    ASSERT_GT(game().menuGroup->numChildren(), 0u) << "an arrow closed the menu";
+    EXPECT_NEAR(firstCardX(), expected, 0.5f) << "after a tap at x " << arrow.x;
+  }
+  for (int i = 0; i < 8; ++i) tap(on), frames(30);  // past the last card it stays on the last
+  EXPECT_NEAR(firstCardX(), 240 - 198 - 200 * 5, 0.5f);
+  EXPECT_TRUE(service("store", "purchase").empty());
+  EXPECT_TRUE(game().addMenu.basketPressed);
+}
+
 TEST_F(InLevelMenu, OverTheEndOfLevelMenuTheTintIsNearlyClear) {
   game().addMenu.endMenuShowing = true;
   openFromBasket();

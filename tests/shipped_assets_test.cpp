@@ -2,15 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/audio.h"
 #include "engine/display/display.h"
 #include "engine/time/clock.h"
 #include "engine/trace/trace.h"
+#include "support.h"
 
 namespace {
 
@@ -79,5 +83,44 @@ TEST(ShippedAssets, ImagesOfTheLoadingScreenExistAtEveryScale) {
         EXPECT_NE(file.filename().string().find('@'), std::string::npos) << file;
       }
     }
+  }
+}
+
+// The frame overlay's rounded black frame: the screen's corners outside its
+// curve are black too, on the 4:3 field and on a wide phone, so no yellow
+// shows beyond the frame.
+TEST(ShippedAssets, TheFrameLetsNoYellowShowAtItsCorners) {
+  for (const engine::PixelSize size : {engine::PixelSize{960, 720}, engine::PixelSize{1334, 750}}) {
+    engine::Options options;
+    options.size = size;
+    testing_support::HeadlessGame headless(options);
+    headless.enter();
+    headless.engine().scenes().gotoScene("stages.level1");
+    headless.frames(2);
+    const auto png = headless.dir() / "frame.png";
+    std::string error;
+    ASSERT_TRUE(headless.engine().saveScreenshot(png, &error)) << error;
+    struct Free {
+      void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+    };
+    std::unique_ptr<SDL_Surface, Free> loaded(IMG_Load(png.c_str()));
+    ASSERT_TRUE(loaded) << IMG_GetError();
+    std::unique_ptr<SDL_Surface, Free> picture(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
+    ASSERT_EQ(picture->w, size.width);
+    auto brightness = [&](int x, int y) {
+      const auto* p = static_cast<const Uint8*>(picture->pixels) + y * picture->pitch + 4 * x;
+      return (p[0] + p[1] + p[2]) / 3;
+    };
+    // From each corner of the screen along its diagonal up to the frame's
+    // line: every pixel dark (the frame's corner radius is 14 units).
+    const int w = picture->w, h = picture->h;
+    for (int d = 0; d < 6; ++d) {
+      for (const auto& [x, y] : {std::pair{d, d}, std::pair{w - 1 - d, d}, std::pair{d, h - 1 - d},
+                                 std::pair{w - 1 - d, h - 1 - d}}) {
+        EXPECT_LT(brightness(x, y), 60) << size.width << "x" << size.height << " at " << x << "," << y;
+      }
+    }
+    // Well inside, the scene's yellow.
+    EXPECT_GT(brightness(w / 2, h / 2), 150);
   }
 }

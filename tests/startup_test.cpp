@@ -71,6 +71,26 @@ TEST(Startup, FreshStartShowsLoadingThenMainMenuAfterTwoSeconds) {
             readFile(std::filesystem::path(VIMBREL_SOURCE_RESOURCES) / "levelDesignFile.json"));
 }
 
+TEST(Startup, RevMobsMissingIdentifierIsSaidOnceAndOnTheDesktopOnlyInTheTrace) {
+  auto count = [](const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  // The platform, then how often the console says it.
+  for (const auto& [platform, onConsole] : {std::pair{"desktop", 0u}, std::pair{"android", 1u}}) {
+    TempDir dir;
+    std::string output;
+    ASSERT_EQ(runGame(run150Frames(dir) + " --platform " + platform, &output), 0);
+    EXPECT_EQ(count(output, "RevMob: no application identifier"), onConsole) << platform << ":\n" << output;
+    std::size_t inTrace = 0;
+    for (const auto& note : ofType(readTrace(dir / "trace"), "note")) {
+      inTrace += count(note.value("message", ""), "RevMob: no application identifier");
+    }
+    EXPECT_EQ(inTrace, 1u) << platform;
+  }
+}
+
 TEST(Startup, SecondRunReadsTheStoredRecordBackUnchanged) {
   TempDir dir;
   ASSERT_EQ(runGame(run150Frames(dir)), 0);

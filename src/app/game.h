@@ -48,6 +48,11 @@ inline constexpr engine::Color kPieceYellow{1, 0.95f, 0, 1};
 /// The colour of the screen titles.
 inline constexpr engine::Color kTitleColor{1, 0.95f, 0, 1};
 inline constexpr const char* kFontName = "Arial-BoldMT";
+/// The desktop entry's name, given to the window as its class so that docks
+/// and task switchers match the window with its launcher.
+inline constexpr const char* kApplicationId = "com.qorta.vimbrel";
+/// The window's icon, in the resources (made with the desktop's icons).
+inline constexpr const char* kWindowIcon = "icon.png";
 /// What the engine's own parts (alerts, sliders, the sandboxes' banner and
 /// notifications, the window) show of the game: its name, font and colours.
 engine::Theme gameTheme();

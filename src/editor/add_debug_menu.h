@@ -86,6 +86,8 @@ class AddDebugMenu final : public LevelBuilder {
   void addSlider(SliderOption option, int slot, engine::DisplayObject& piece, nlohmann::json& design,
                  const std::string& kind);
   void addOrderDigits(int slot, engine::DisplayObject& piece, nlohmann::json& design, const std::string& kind);
+  /// Outlines the piece the panel edits, following it, until the X goes.
+  void markPanelPiece(engine::DisplayObject& piece);
   void addCloseControl(engine::Group& group, engine::DisplayObject& piece, nlohmann::json& design,
                        const std::string& kind);
   void commitSlider(SliderOption option, engine::DisplayObject& piece, nlohmann::json& design,
@@ -120,6 +122,8 @@ class AddDebugMenu final : public LevelBuilder {
   std::array<engine::Handle<engine::Group>, kSliderOptions> controls_;
   engine::Handle<engine::DisplayObject> closeControl_;
   engine::Handle<engine::DisplayObject> panelPiece_;
+  // The outline round the piece the panel edits, while the X stands.
+  engine::Handle<engine::DisplayObject> panelMark_;
   // Run-wide, so they outlast the rebuild an undo makes.
   editor::EditHistory history_;
   bool snap_ = false;

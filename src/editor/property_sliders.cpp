@@ -33,6 +33,13 @@ struct Slot {
   float left, top;
 };
 constexpr Slot kSlots[] = {{25, 25}, {25, 55}, {150, 25}, {150, 55}, {275, 25}, {275, 55}};
+// The X stands just right of the sliders' plates (which end at x 262.5; no
+// piece has more than four sliders), clear of the start button at the top
+// right (x 391 and on, y 20 to 74), whose corner it used to cover.
+constexpr float kCloseX = 280, kCloseY = 25, kCloseSide = 20;
+// The piece the panel edits is outlined in the accent red while it is open.
+constexpr engine::Color kMarkRed{0.91f, 0.15f, 0.17f, 1};
+constexpr float kMarkMargin = 4, kMarkStroke = 2;
 
 std::size_t at(SliderOption option) { return static_cast<std::size_t>(option); }
 
@@ -261,9 +268,10 @@ void AddDebugMenu::addCloseControl(engine::Group& group, engine::DisplayObject& 
   if (auto* old = closeControl_.get()) old->removeSelf();
   auto& display = game_.engine.display();
   engine::Group& x = display.newGroup(&group);
-  display.newRect(x, 450, 25, 20, 20).setFillColor(kBlack);
-  display.newText(x, "X", 450, 25, kFontName, kLabelSize).setFillColor(kYellow);
+  display.newRect(x, kCloseX, kCloseY, kCloseSide, kCloseSide).setFillColor(kBlack);
+  display.newText(x, "X", kCloseX, kCloseY, kFontName, kLabelSize).setFillColor(kYellow);
   closeControl_ = x.handle();
+  markPanelPiece(piece);
   engine::Handle<engine::Group> into = group.groupHandle();
   engine::Handle<engine::DisplayObject> self = piece.handle();
   nlohmann::json* d = &design;
@@ -284,6 +292,42 @@ void AddDebugMenu::addCloseControl(engine::Group& group, engine::DisplayObject& 
       }
     }
     return true;
+  });
+}
+
+void AddDebugMenu::markPanelPiece(engine::DisplayObject& piece) {
+  if (auto* old = panelMark_.get()) old->removeSelf();
+  panelMark_.reset();
+  engine::Group* parent = piece.parent();
+  if (!parent) return;
+  // Takes no touches (it has no listener), so the piece beneath is still dragged and tapped.
+  engine::Rect& mark = game_.engine.display().newRect(*parent, piece.x(), piece.y(), 1, 1);
+  mark.setFillColor({0, 0, 0, 0});
+  mark.setStroke(kMarkRed, kMarkStroke);
+  panelMark_ = mark.handle();
+  // It follows the piece as the sliders resize and turn it and a drag moves
+  // it, and goes with the X.
+  auto follow = [this, piece = piece.handle(), mark = mark.handle()]() {
+    engine::DisplayObject* m = mark.get();
+    const engine::DisplayObject* p = piece.get();
+    if (!m) return;
+    if (!p || !closeControl_.alive() || p->parent() != m->parent()) {
+      m->removeSelf();
+      return;
+    }
+    const float w = p->width() * std::abs(p->xScale()), h = p->height() * std::abs(p->yScale());
+    const engine::Point middle = p->localTransform().apply(
+        {(0.5f - p->anchorX()) * p->width(), (0.5f - p->anchorY()) * p->height()});
+    m->setPosition(middle.x, middle.y);
+    m->setRotation(p->rotation());
+    m->setSize(w + 2 * kMarkMargin, h + 2 * kMarkMargin);
+    m->toFront();
+  };
+  follow();
+  auto id = std::make_shared<engine::ListenerId>();
+  *id = game_.engine.frameListeners().add([this, follow, id, mark = mark.handle()] {
+    follow();
+    if (!mark.alive()) game_.engine.frameListeners().remove(*id);
   });
 }
 

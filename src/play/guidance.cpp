@@ -8,9 +8,11 @@
 namespace vimbrel {
 namespace {
 
-// The line lies just under the ceiling of the play area (y 77.5), above
-// every piece, on a pale band that keeps it readable over them.
-constexpr float kLineY = 94, kLineSize = 15, kBandHeight = 24, kBandPadding = 16;
+// The line lies in the strip under the floor (the floor's black band ends at
+// y 342.5, the frame's line starts at 357), where no piece ever lies: at the
+// top of the field it covered the balls of the first levels. Nothing lies
+// beneath it there, so it needs no band of its own.
+constexpr float kLineY = 350, kLineSize = 12;
 constexpr double kFadeMs = 300;
 constexpr double kNudgeLineMs = 1800;
 // The ring that goes out from a man: from a little larger than him to twice that.
@@ -38,15 +40,11 @@ std::string Guidance::lineFor(int level) {
 
 engine::Text& Guidance::addLine(engine::Group& scene, const std::string& text) {
   auto& display = game_.engine.display();
-  // The band's own origin is its middle, so that it swells in place.
+  // The line's group has its origin at its middle, so that it swells in place.
   engine::Group& band = display.newGroup(&scene);
   band.setPosition(240, kLineY);
   engine::Text& words = display.newText(band, text, 0, 0, kFontName, kLineSize);
   words.setFillColor(kBlack);
-  engine::Rect& back = display.newRect(band, 0, 0, words.width() + kBandPadding, kBandHeight);
-  back.setFillColor(kPieceYellow);
-  back.setStroke(kBlack, 2);
-  words.toFront();
   band.toFront();
   return words;
 }

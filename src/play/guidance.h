@@ -1,6 +1,6 @@
 // The module `guidance`: teaching inside the levels, since a fresh record has
-// the tips tutorial off. The first levels of stage 1 show one short line at
-// the top of the field, and level 7 (the first that asks for two men) the
+// the tips tutorial off. The first levels of stage 1 show one short line
+// under the floor, and level 7 (the first that asks for two men) the
 // order rule; the line goes once the player has chosen. A start with no man
 // chosen nudges toward the men, to be seen and heard.
 #pragma once
@@ -21,7 +21,7 @@ class Guidance final {
 
   /// The line a level shows before the first choice; empty for most levels.
   static std::string lineFor(int level);
-  /// Shows the level's line at the top of the field, when it has one.
+  /// Shows the level's line under the floor, when it has one.
   void addGuidance(engine::Group& scene, int level);
   /// The player has chosen a man: the line fades away for this level.
   void manChosen();

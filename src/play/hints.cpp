@@ -14,6 +14,10 @@ namespace vimbrel {
 namespace {
 
 constexpr double kHoldMs = 1000;
+// The bar that fills while a man is held shows only once the touch is
+// longer than a tap, and fills in the rest of the hold.
+constexpr double kHoldBarAfterMs = 150;
+constexpr float kHoldBarWidth = 36, kHoldBarHeight = 8, kHoldBarAboveHead = 9, kHoldBarInset = 2;
 // A finger that wanders farther than this from where it began is no hold.
 constexpr float kHoldSlop = 10;
 // The tag: yellow words on a dark band over the man's head, kept inside the field.
@@ -75,8 +79,32 @@ void Hints::startLevel() {
 }
 
 void Hints::cancelHold() {
-  if (hold_) game_.engine.timers().cancel(hold_->timer);
+  if (hold_) {
+    game_.engine.timers().cancel(hold_->timer);
+    game_.engine.timers().cancel(hold_->barTimer);
+  }
   hold_.reset();
+  if (engine::Group* bar = holdBar.get()) bar->removeSelf();
+  holdBar.reset();
+}
+
+void Hints::showHoldBar(engine::Group& scene, const engine::DisplayObject& man) {
+  auto& display = game_.engine.display();
+  engine::Group& bar = display.newGroup(&scene);
+  bar.setPosition(man.x(), man.y() - man.height() / 2 - kHoldBarAboveHead);
+  engine::Rect& frame = display.newRect(bar, 0, 0, kHoldBarWidth, kHoldBarHeight);
+  frame.setFillColor(kPieceYellow);
+  frame.setStroke(kBlack, 2);
+  frame.setCornerRadius(kHoldBarHeight / 2);
+  // The fill grows from the left edge to the right as the hold goes on.
+  const float fillWidth = kHoldBarWidth - 2 * kHoldBarInset;
+  engine::Rect& fill = display.newRect(bar, -fillWidth / 2, 0, fillWidth, kHoldBarHeight - 2 * kHoldBarInset);
+  fill.setAnchor(0, 0.5f);
+  fill.setFillColor(kBlack);
+  fill.setScale(0.02f, 1);
+  game_.engine.transitions().to(fill, {.timeMs = kHoldMs - kHoldBarAfterMs, .xScale = 1.0f});
+  bar.toFront();
+  holdBar = bar.groupHandle();
 }
 
 void Hints::watchHold(engine::Group& scene, engine::DisplayObject& object, int manIndex,
@@ -94,9 +122,16 @@ void Hints::watchHold(engine::Group& scene, engine::DisplayObject& object, int m
         game_.engine.input().setFocus(o, e.id);
         auto hold = std::make_shared<Hold>();
         hold_ = hold;
+        hold->barTimer = game_.engine.timers().after(kHoldBarAfterMs, [this, hold, sceneHandle, self] {
+          engine::Group* g = sceneHandle.get();
+          const engine::DisplayObject* man = self.get();
+          if (hold_ == hold && g && man && !game_.started && !game_.addMenu.paused) showHoldBar(*g, *man);
+        });
         hold->timer = game_.engine.timers().after(kHoldMs, [this, hold, sceneHandle, self, manIndex, &design] {
           if (hold_ != hold || game_.started || game_.addMenu.paused) return;
           hold->fired = true;
+          if (engine::Group* bar = holdBar.get()) bar->removeSelf();
+          holdBar.reset();
           engine::Group* g = sceneHandle.get();
           const engine::DisplayObject* man = self.get();
           if (g && man) showHint(*g, *man, manIndex, design);

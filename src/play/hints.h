@@ -43,12 +43,17 @@ class Hints final {
 
   /// The hint shown over a man now, by his index (for tests).
   std::map<int, engine::Handle<engine::Text>> shown;
+  /// The bar over the man being held, filling up until his hint shows; gone
+  /// when the hold ends (for tests). A tap never shows it.
+  engine::Handle<engine::Group> holdBar;
 
  private:
   struct Hold {
     engine::TimerId timer = 0;
+    engine::TimerId barTimer = 0;
     bool fired = false;
   };
+  void showHoldBar(engine::Group& scene, const engine::DisplayObject& man);
   void cancelHold();
   void showTag(engine::Group& scene, const engine::DisplayObject& man, int manIndex, const std::string& text);
 

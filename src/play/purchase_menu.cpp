@@ -1,5 +1,8 @@
 #include "play/purchase_menu.h"
 
+#include <cmath>
+#include <cstddef>
+
 #include "app/game.h"
 #include "app/screen_buttons.h"
 #include "engine/runtime/engine.h"
@@ -19,6 +22,35 @@ constexpr float kCloseX = 357, kCloseY = 102;
 // A card is 185 by 163; the window is a card and a little air wide.
 constexpr float kCardHeight = 163, kStripWidth = 193, kStripTop = 128;
 constexpr float kArrowsApart = 118;
+// An arrow's touch area: wider than its 12 by 23 picture, short of the card.
+constexpr float kArrowTouchWidth = 30, kArrowTouchHeight = 60;
+
+// The card nearest the middle of the strip's window.
+std::size_t cardShown(const engine::ScrollView& strip, std::size_t cards) {
+  const float middle = strip.scrollX() + kStripWidth / 2;
+  std::size_t nearest = 0;
+  for (std::size_t i = 1; i < cards; ++i) {
+    if (std::abs(purchaseRowX(i) - middle) < std::abs(purchaseRowX(nearest) - middle)) nearest = i;
+  }
+  return nearest;
+}
+
+// An arrow turns the strip one card on (`step` 1) or back (-1); at either end
+// it stays. It takes its own touches, so a tap on it never reaches the tint.
+void addArrow(Game& game, engine::Group& menu, const engine::ScrollView& strip, const char* image, float x,
+              int step) {
+  auto& display = game.engine.display();
+  engine::Rect& area = display.newRect(menu, x, kStripTop + kCardHeight / 2, kArrowTouchWidth, kArrowTouchHeight);
+  area.setAlpha(0.01f);
+  engine::Image& arrow = placeImage(display, menu, image, 12, 23, x, kStripTop + kCardHeight / 2);
+  const std::size_t cards = purchaseRowCount(RowsPlace::InLevel);
+  onEnded(game, area, [strip, step, cards] {
+    const std::size_t shown = cardShown(strip, cards);
+    if ((step < 0 && shown == 0) || (step > 0 && shown + 1 >= cards)) return;
+    const std::size_t next = step < 0 ? shown - 1 : shown + 1;
+    strip.scrollToX(purchaseRowX(next) - kStripWidth / 2, 250);
+  }, {arrow.handle()});
+}
 
 }  // namespace
 
@@ -54,15 +86,14 @@ void openPurchaseMenu(Game& game, engine::Group& group, engine::Handle<engine::T
   engine::Text& title = display.newText(menu, "SHOP", 240, kTitleY, kFontName, 34);
   title.setFillColor({0, 0, 0, 1});
   onEnded(game, placeImage(display, menu, "assets/PurchaseMenu/closeButton.png", 30, 30, kCloseX, kCloseY), close);
-  // The strip's window shows one card; the arrows say there are more.
-  placeImage(display, menu, "assets/sideMenu/close.png", 12, 23, kPanel.x - kArrowsApart, kStripTop + kCardHeight / 2);
-  placeImage(display, menu, "assets/sideMenu/open.png", 12, 23, kPanel.x + kArrowsApart, kStripTop + kCardHeight / 2);
-
   const engine::ScrollView strip = engine::ScrollView::create(
       game.engine, menu,
       {.left = kPanel.x - kStripWidth / 2, .top = kStripTop, .width = kStripWidth, .height = kCardHeight,
        .marginAfter = 20});
   addPurchaseRows(game, strip, counterText, RowsPlace::InLevel);
+  // The strip's window shows one card; the arrows say there are more and turn them.
+  addArrow(game, menu, strip, "assets/sideMenu/close.png", kPanel.x - kArrowsApart, -1);
+  addArrow(game, menu, strip, "assets/sideMenu/open.png", kPanel.x + kArrowsApart, 1);
 
   group.insert(menu);
   group.toFront();

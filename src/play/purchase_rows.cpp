@@ -55,13 +55,6 @@ constexpr std::array<Row, 8> kRows = {{
      "restore", true, true},
 }};
 
-// The centre x of row i (0-based) in the strip: the first two 198 apart,
-// then 200 apart.
-float rowX(std::size_t i) {
-  const float first = kRowWidth / 2;
-  return i == 0 ? first : first + 198 + 200 * static_cast<float>(i - 1);
-}
-
 engine::Text& addText(engine::Display& display, engine::Group& into, std::string_view text, float x,
                       float y) {
   engine::Text& t = display.newText(into, std::string(text), x, y, kFontName, kTextSize);
@@ -100,6 +93,17 @@ engine::TouchListener rowTouch(Game& game, const engine::ScrollView& strip,
 
 }  // namespace
 
+float purchaseRowX(std::size_t index) {
+  const float first = kRowWidth / 2;
+  return index == 0 ? first : first + 198 + 200 * static_cast<float>(index - 1);
+}
+
+std::size_t purchaseRowCount(RowsPlace place) {
+  std::size_t n = 0;
+  for (const Row& row : kRows) n += !row.shopOnly || place == RowsPlace::Shop;
+  return n;
+}
+
 void addPurchaseRows(Game& game, const engine::ScrollView& strip,
                      const engine::Handle<engine::Text>& counterText, RowsPlace place) {
   engine::Group* content = strip.content();
@@ -108,7 +112,7 @@ void addPurchaseRows(Game& game, const engine::ScrollView& strip,
   std::size_t index = 0;
   for (const Row& row : kRows) {
     if (row.shopOnly && place != RowsPlace::Shop) continue;
-    const float x = rowX(index++), y = kRowHeight / 2;
+    const float x = purchaseRowX(index++), y = kRowHeight / 2;
     engine::Image& image =
         display.newImage(*content, std::string(row.image), kRowWidth, kRowHeight);
     image.setPosition(x, y);

@@ -5,6 +5,8 @@
 // 5 units sideways goes to the strip instead.
 #pragma once
 
+#include <cstddef>
+
 #include "engine/display/display_object.h"
 #include "engine/widgets/scroll_view.h"
 
@@ -17,6 +19,12 @@ enum class RowsPlace {
   Shop,     ///< all eight rows; watch-ad and restore only act while `paused` is false
   InLevel,  ///< the first seven; no row consults `paused`
 };
+
+/// The centre x of row `index` (0-based) in the strip's content: the first
+/// two 198 units apart, then 200 apart.
+float purchaseRowX(std::size_t index);
+/// How many rows the place shows.
+std::size_t purchaseRowCount(RowsPlace place);
 
 /// Puts the rows into the strip; each passes `counterText` on as the counter text.
 void addPurchaseRows(Game& game, const engine::ScrollView& strip,

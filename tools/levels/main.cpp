@@ -15,6 +15,7 @@
 #include "engine/storage/folders.h"
 #include "engine/storage/preference_store.h"
 #include "engine/trace/trace.h"
+#include "import.h"
 #include "measure.h"
 #include "play/level_catalogue.h"
 #include "playtest.h"
@@ -155,6 +156,11 @@ int main(int argc, char** argv) {
   std::filesystem::path dataDir, exportFile;
   exportVerb->add_option("data_dir", dataDir, "the game's data folder")->required();
   exportVerb->add_option("file", exportFile, "the design file to write")->required();
+  CLI::App* importVerb = app.add_subcommand(
+      "import", "copy some levels' records from a design file into the shipped one (or --design FILE), keeping the rest");
+  std::filesystem::path importFile;
+  importVerb->add_option("file", importFile, "the design file to take the records from")->required();
+  importVerb->add_option("--levels", levels, "which levels: \"7\", \"1,5,9-12\" or \"all\"")->required();
 
   // The play-test verbs: what a blind play-tester sees, and nothing more.
   CLI::App* still = app.add_subcommand("still", "a level's screen as the player first sees it, men tagged, into a PNG");
@@ -188,6 +194,7 @@ int main(int argc, char** argv) {
   auto list = parseLevels(levels, &error);
   if (!list) return usageError(error);
   settings.designSource = design.empty() ? settings.resources / vimbrel::kDesignFileName : design;
+  if (importVerb->parsed()) return importDesigns(importFile, settings.designSource, *list);
   auto designs = Designs::load(settings.designSource, &error);
   if (!designs) return fail(error);
   if (level) list = std::vector<int>{level};

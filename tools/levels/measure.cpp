@@ -230,6 +230,14 @@ std::vector<LevelMeasure> measureSubjects(const std::vector<Subject>& subjects, 
       }
     }
     w.m.answer = recordedAnswer(*w.record);
+    if (w.m.answer && !options.exact) {
+      // A recorded answer the judged run loses is stale: the level is measured by its winner instead.
+      const auto at = std::find(w.forecasts.begin(), w.forecasts.end(), *w.m.answer);
+      if (at == w.forecasts.end() || !w.predicted[static_cast<std::size_t>(at - w.forecasts.begin())].won) {
+        w.m.staleAnswer = w.m.answer;
+        w.m.answer.reset();
+      }
+    }
     w.m.answerRecorded = w.m.answer.has_value();
     if (!w.m.answer) {
       // The shortest predicted winner stands in, the quickest of them.
@@ -305,6 +313,7 @@ std::vector<LevelMeasure> measureSubjects(const std::vector<Subject>& subjects, 
         const Attempt& a = results[w.answerJob];
         w.answerStrikes = a.strikes;
         if (won(a)) m.decideMs = a.ms;
+        if (m.answerRecorded && !won(a)) m.staleAnswer = m.answer;  // the game loses it
         m.restMs = results[w.restJob].restMs;
         for (const auto& [name, job] : w.nudgeJobs) {
           ++m.nudges;
@@ -323,6 +332,14 @@ std::vector<LevelMeasure> measureSubjects(const std::vector<Subject>& subjects, 
   return out;
 }
 
+std::string staleAnswerWords(const LevelMeasure& m) {
+  if (!m.staleAnswer) return {};
+  std::string now;
+  for (const Forecast& f : m.winners) now += (now.empty() ? "" : "; ") + describe(f);
+  return "the recorded answer (" + describe(*m.staleAnswer) + ") no longer wins; winning now: " +
+         (now.empty() ? std::string("none") : now) + "; run vimbrel-levels record --levels " + std::to_string(m.level);
+}
+
 nlohmann::json toJson(const LevelMeasure& m) {
   nlohmann::json j = {{"level", m.level}, {"toSelect", m.toSelect}, {"countHidden", m.countHidden}, {"men", m.men}};
   if (!m.problem.empty()) {
@@ -337,6 +354,10 @@ nlohmann::json toJson(const LevelMeasure& m) {
   j["winners"] = m.winners;
   j["answer"] = m.answer ? nlohmann::json(*m.answer) : nlohmann::json();
   j["answerRecorded"] = m.answerRecorded;
+  if (m.staleAnswer) {
+    j["staleAnswer"] = *m.staleAnswer;
+    j["stale"] = staleAnswerWords(m);
+  }
   j["decideMs"] = m.decideMs ? nlohmann::json(*m.decideMs) : nlohmann::json();
   j["restMs"] = m.restMs ? nlohmann::json(*m.restMs) : nlohmann::json();
   j["nudges"] = m.nudges;

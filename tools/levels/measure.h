@@ -42,8 +42,9 @@ struct LevelMeasure {
   std::size_t askedForecasts = 0, askedWins = 0;
   double winRate = 0;             // askedWins / askedForecasts
   std::vector<Forecast> winners;  // of those, the shortest first, the quickest of a length first
-  std::optional<Forecast> answer;
+  std::optional<Forecast> answer;  // the recorded answer, or the quickest winner standing in
   bool answerRecorded = false;
+  std::optional<Forecast> staleAnswer;  // the recorded answer when it no longer wins
   std::optional<double> decideMs;  // the answer's deciding strike, from the start
   std::optional<double> restMs;    // when everything rests after the answer's start
   std::size_t nudges = 0, nudgesWon = 0;
@@ -75,6 +76,10 @@ std::vector<LevelMeasure> measureSubjects(const std::vector<Subject>& subjects, 
 std::vector<Forecast> everyForecast(const std::vector<int>& men, int toSelect, bool countHidden);
 /// The recorded answer of a design record, if it holds a usable one.
 std::optional<Forecast> recordedAnswer(const nlohmann::json& record);
+/// What every verb says of a level whose recorded answer no longer wins: that
+/// it does not, the forecasts that win now, and to record again. Empty when
+/// the recorded answer still wins (or none is recorded).
+std::string staleAnswerWords(const LevelMeasure& measure);
 /// A forecast as the tool prints it: "man 2, man 4".
 std::string describe(const Forecast& forecast);
 nlohmann::json toJson(const LevelMeasure& measure);

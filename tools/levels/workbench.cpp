@@ -40,6 +40,7 @@ std::string joined(const std::vector<std::string>& words, const char* between) {
 std::vector<std::string> missed(const LevelMeasure& m) {
   std::vector<std::string> out;
   if (!m.problem.empty()) return {m.problem};
+  if (m.staleAnswer) out.push_back(staleAnswerWords(m));
   const int stage = levelInfo(m.level).stage;
   if (m.askedWins == 0) out.push_back("no winning forecast");
   if (stage > 1 && m.winRate > kMostAnyLevelPastStage1) out.push_back("win rate above 1/3");
@@ -173,6 +174,13 @@ int Workbench::solve(int level) {
                 men(strikeOrder(a)).c_str());
   }
   std::printf("level %d: %d winning forecast%s\n", level, wins, wins == 1 ? "" : "s");
+  if (const auto recorded = recordedAnswer(*record)) {
+    const auto at = std::find_if(order.begin(), order.end(), [&](std::size_t i) { return jobs[i].forecast == *recorded; });
+    if (at == order.end() || !results[*at].chosen || results[*at].result != "COMPLETE") {
+      std::printf("level %d: the recorded answer (%s) no longer wins; run vimbrel-levels record --levels %d\n", level,
+                  describe(*recorded).c_str(), level);
+    }
+  }
   return wins > 0 ? 0 : 1;
 }
 
@@ -187,6 +195,9 @@ int Workbench::check(const std::vector<int>& levels) {
     } else if (m.winners.empty()) {
       ++failing;
       std::printf("level %2d: NO WINNING FORECAST among %zu\n", m.level, m.forecasts);
+    } else if (m.staleAnswer) {
+      ++failing;
+      std::printf("level %2d: STALE ANSWER: %s\n", m.level, staleAnswerWords(m).c_str());
     } else {
       std::printf("level %2d: ok, won by %s\n", m.level, describe(m.winners.front()).c_str());
     }
@@ -219,7 +230,9 @@ int Workbench::measure(const std::vector<int>& levels) {
                   m.toSelect, m.men);
     }
     if (m.answer) {
-      std::printf("          answer %s%s\n", describe(*m.answer).c_str(), m.answerRecorded ? "" : " (not recorded yet)");
+      std::printf("          answer %s%s\n", describe(*m.answer).c_str(),
+                  m.answerRecorded ? "" : m.staleAnswer ? " (the quickest winner; the recorded answer no longer wins)"
+                                                        : " (not recorded yet)");
     }
     if (!m.unfair.empty() && m.unfair.size() <= 12) {
       std::printf("          lost when nudged: %s\n", joined(m.unfair, "; ").c_str());
@@ -297,6 +310,9 @@ int Workbench::record(const std::vector<int>& levels) {
       std::fprintf(stderr, "vimbrel-levels: %s\n", error.c_str());
       return 2;
     }
+    if (m.staleAnswer) {
+      std::printf("level %2d: the recorded answer (%s) no longer wins\n", m.level, describe(*m.staleAnswer).c_str());
+    }
     std::printf("level %2d: answer %s, struck %s\n", m.level, describe(jobs[i].forecast).c_str(),
                 men(strikeOrder(a)).c_str());
   }
@@ -326,6 +342,7 @@ int Workbench::replay(const std::vector<int>& levels) {
     std::fprintf(stderr, "vimbrel-levels: %s\n", error.c_str());
     return 2;
   }
+  std::vector<int> lost;  // the levels whose recorded answer no longer wins
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     const Attempt& a = attempts[i];
     const RecordedStrikes& want = expected[i];
@@ -334,8 +351,9 @@ int Workbench::replay(const std::vector<int>& levels) {
     const double decided = a.strikes.size() >= deciding ? a.strikes[deciding - 1].ms : -1;
     if (a.result != "COMPLETE") {
       ++failing;
-      std::printf("level %2d: CHANGED: %s now gives %s\n", level, describe(want.forecast).c_str(),
-                  a.result.empty() ? "no outcome" : a.result.c_str());
+      lost.push_back(level);
+      std::printf("level %2d: CHANGED: the recorded answer (%s) no longer wins: it gives %s\n", level,
+                  describe(want.forecast).c_str(), a.result.empty() ? "no outcome" : a.result.c_str());
     } else if (strikeOrder(a) != want.strikes) {
       ++failing;
       std::printf("level %2d: CHANGED: struck %s, recorded %s\n", level, men(strikeOrder(a)).c_str(),
@@ -345,6 +363,11 @@ int Workbench::replay(const std::vector<int>& levels) {
       std::printf("level %2d: CHANGED: decided at %.3f ms, recorded %.3f ms\n", level, decided, want.decidedMs);
     } else {
       std::printf("level %2d: ok, %s wins as recorded\n", level, describe(want.forecast).c_str());
+    }
+  }
+  if (!lost.empty()) {
+    for (const LevelMeasure& m : measured(lost, false)) {
+      if (m.staleAnswer) std::printf("level %2d: %s\n", m.level, staleAnswerWords(m).c_str());
     }
   }
   std::printf("%zu replayed, %d failed\n", levels.size(), failing);

@@ -8,6 +8,7 @@
 #include <SDL_image.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <system_error>
 
 #include "engine/alert/alert.h"
@@ -112,6 +113,11 @@ bool Engine::start(std::string* error) {
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
   }
+  if (!options_.windowClass.empty()) {
+    // SDL reads the class when its video starts; one the player set stands.
+    setenv("SDL_VIDEO_X11_WMCLASS", options_.windowClass.c_str(), 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", options_.windowClass.c_str(), 0);
+  }
   if (!startSdl(error)) return false;
   sdlStarted_ = true;
 
@@ -131,6 +137,7 @@ bool Engine::start(std::string* error) {
     const std::filesystem::path placement = folders_.document("window.json");
 #endif
     window_ = std::make_unique<Window>(*display_, *input_, keys_, trace_, options_.size, placement);
+    if (!options_.windowIcon.empty()) window_->setIcon(folders_.resource(options_.windowIcon));
     if (!window_->open(error)) return false;
   }
   audio_ = std::make_unique<Audio>(trace_, clock_, folders_);

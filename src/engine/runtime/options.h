@@ -30,6 +30,14 @@ struct Options {
   Platform platform = Platform::Desktop;
   bool help = false;
   bool version = false;
+
+  // Not from the command line: the program's own, set before the engine starts.
+  /// The window's class on the desktop (WM_CLASS on X11, the app id on
+  /// Wayland): the desktop entry's name, so that docks and task switchers
+  /// match the window with its launcher. Empty: SDL's default.
+  std::string windowClass;
+  /// The window's icon: a PNG relative to the resource folder. Empty: none.
+  std::string windowIcon;
 };
 
 struct ParsedOptions {

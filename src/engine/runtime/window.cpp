@@ -1,6 +1,7 @@
 #include "engine/runtime/window.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <algorithm>
 #include <cctype>
@@ -83,6 +84,15 @@ bool Window::open(std::string* error) {
   if (!window_) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
+  }
+  if (!icon_.empty()) {
+    // A missing icon is a diagnostic; the window opens without one.
+    if (SDL_Surface* icon = IMG_Load(icon_.c_str())) {
+      SDL_SetWindowIcon(window_, icon);
+      SDL_FreeSurface(icon);
+    } else {
+      trace_.error("the window's icon " + icon_.string() + " cannot be read: " + IMG_GetError());
+    }
   }
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);

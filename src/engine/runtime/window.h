@@ -36,6 +36,8 @@ class Window final {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
+  /// The icon the window shows from when it opens (a PNG file).
+  void setIcon(std::filesystem::path icon) { icon_ = std::move(icon); }
   bool open(std::string* error);
   /// Handles the window's events; false once the player closed the window.
   bool poll(Physics& physics);
@@ -59,6 +61,7 @@ class Window final {
   bool fingerDown_ = false;
   std::optional<PixelSize> size_;
   std::filesystem::path placementFile_;
+  std::filesystem::path icon_;
   // The size and place of the window while it is not full screen.
   WindowPlacement windowed_;
   bool fullscreen_ = false;

@@ -62,7 +62,9 @@ class SandboxHub final {
   std::function<void()> afterAnswers;
   /// Answers queued and not yet delivered.
   std::size_t queued() const { return queue_.size(); }
-  /// A note for the console: what a real service would do silently.
+  /// A note of what a real service would do silently: in the trace as
+  /// {"type":"note","message":..}, and on the console too unless the game
+  /// believes it runs on the desktop.
   void note(const std::string& message);
   /// A command that makes no sense: a diagnostic in the trace.
   bool refuse(const std::string& message);
@@ -221,6 +223,9 @@ class SandboxRevMob final : public RevMob {
 
   SandboxHub& hub_;
   bool started_ = false;
+  // The loading screen starts RevMob twice (the banner, the full-screen ads):
+  // a missing identifier is said once a run.
+  bool notedNoIdentifier_ = false;
   AdId nextId_ = 1;
   std::map<AdId, Handle<Group>> banners_;
   std::map<AdId, Fullscreen> fullscreens_;

@@ -122,7 +122,10 @@ void SandboxRevMob::startSession(const std::map<std::string, std::string>& appId
   const std::string platform = hub_.device.platformName();
   const auto id = appIdsByPlatform.find(platform);
   if (id == appIdsByPlatform.end() || id->second.empty()) {
-    hub_.note("RevMob: no application identifier for " + platform + "; the session does not start");
+    if (!notedNoIdentifier_) {
+      hub_.note("RevMob: no application identifier for " + platform + "; the session does not start");
+    }
+    notedNoIdentifier_ = true;
     return;
   }
   hub_.answer("revmob", "sessionIsStarted", nlohmann::json::object(),

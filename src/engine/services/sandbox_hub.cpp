@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/device/device.h"
 #include "engine/services/sandbox.h"
 #include "engine/trace/trace.h"
 
@@ -45,7 +46,10 @@ void SandboxHub::deliverQueued() {
 }
 
 void SandboxHub::note(const std::string& message) {
-  trace.info("sandbox: " + message);
+  trace.write("note", {{"message", "sandbox: " + message}});
+  // On the desktop the services are absent by design, so their notes are no
+  // news for the terminal; on a phone's profile they tell what is missing.
+  if (!device.isSimulator()) trace.info("sandbox: " + message);
 }
 
 bool SandboxHub::refuse(const std::string& message) {
