@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
 
   CLI::App* solve = app.add_subcommand("solve", "every forecast of one level played through the game, winners first");
   levelArg(solve);
-  CLI::App* check = app.add_subcommand("check", "whether every level can be won (exit 1 if one cannot)");
+  CLI::App* check = app.add_subcommand("check", "whether every level can be won and its recorded answer still wins (exit 1 if not)");
   levelsOption(check);
   CLI::App* measure = app.add_subcommand(
       "measure", "win rate, fairness, time to decide and piece kinds, for one level or a row a level");
