@@ -34,6 +34,7 @@ std::string stageThreeLine(int level) {
   switch (level) {
     case 37: return "A piston's chevrons tell how far it pushes";
     case 38: return "A barrel blows up when it lands after a long fall";
+    case 43: return "A blast sweeps round clockwise, starting at the right";
     default: return {};
   }
 }
