@@ -35,6 +35,7 @@ std::string stageThreeLine(int level) {
     case 37: return "A piston's chevrons tell how far it pushes";
     case 38: return "A barrel blows up when it lands after a long fall";
     case 43: return "A blast sweeps round clockwise, starting at the right";
+    case 45: return "A spill lets barrels through, as it does balls";
     default: return {};
   }
 }
