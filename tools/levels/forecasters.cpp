@@ -11,7 +11,8 @@
 //   first motions: every piece that moves at the start goes on along a plain
 //     fall or roll (gravity and the one surface it rests on, nothing it would
 //     meet), and the men it would pass, in order of time;
-//   the row: the men in the order they stand from the first mover's side.
+//   the row: the men in the order they stand, from the end of their row
+//     nearer the first mover.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -273,19 +274,16 @@ Forecast firstMotions(const Trace& trace) {
 
 Forecast theRow(const Trace& trace) {
   const Episode* e = firstMover(trace);
-  if (!e) return {};
-  const double fromX = e->from.x;
-  const bool right = e->to.x >= e->from.x;
-  std::vector<std::pair<double, int>> ahead, behind;
-  for (const TracedMan& man : trace.men) {
-    const double along = right ? man.x - fromX : fromX - man.x;
-    (along >= 0 ? ahead : behind).push_back({std::abs(along), man.index});
-  }
-  std::stable_sort(ahead.begin(), ahead.end());
-  std::stable_sort(behind.begin(), behind.end());
+  if (!e || trace.men.empty()) return {};
+  // From the end of the row nearer the mover to the far end.
+  double middle = 0;
+  for (const TracedMan& man : trace.men) middle += man.x / static_cast<double>(trace.men.size());
+  const bool fromLeft = e->from.x <= middle;
+  std::vector<std::pair<double, int>> row;
+  for (const TracedMan& man : trace.men) row.push_back({fromLeft ? man.x : -man.x, man.index});
+  std::stable_sort(row.begin(), row.end());
   Forecast out;
-  for (const auto& [d, man] : ahead) addOnce(out, man);
-  for (const auto& [d, man] : behind) addOnce(out, man);
+  for (const auto& [x, man] : row) addOnce(out, man);
   return out;
 }
 

@@ -13,7 +13,18 @@ constexpr double kRadians = 3.14159265358979323846 / 180;
 constexpr double kScreenWidth = 480;
 // A pair of pieces this far apart (in place, size and facing together)
 // counts as not matched at all.
-constexpr double kFarApart = 40;
+constexpr double kFarApart = 60;
+// A ball matched with a ring: alike, not the same.
+constexpr double kOtherKind = 0.1;
+// A layout of fewer pieces than this counts as this many, its missing ones
+// unmatched: a lone ball is found in every level that has a ball.
+constexpr double kFewestPieces = 3;
+// Shifts up to this are free; a layout moved further is less the same level.
+constexpr double kFreeShift = 30;
+constexpr double kShiftPerUnit = 1.0 / 400;
+// A piece one level has beyond what the other's are matched with weighs this
+// much: a level with a piece added is still much the same level.
+constexpr double kExtraPiece = 0.5;
 // A degree of facing weighs as much as half a unit of place.
 constexpr double kPerDegree = 0.5;
 
@@ -33,10 +44,13 @@ LayoutPoint moved(const LayoutPoint& p, bool mirror, double dx, double dy) {
   return out;
 }
 
+// Balls and rings roll alike; every other kind matches only its own.
+std::string classOf(const std::string& kind) { return kind == "donut" ? "circle" : kind; }
+
 double pairCost(const LayoutPoint& a, const LayoutPoint& b) {
   const double apart = std::hypot(a.x - b.x, a.y - b.y) + (std::abs(a.w - b.w) + std::abs(a.h - b.h)) / 2 +
-                       kPerDegree * facingDifference(a, b.facing);
-  return std::min(1.0, apart / kFarApart);
+                       (a.faces ? kPerDegree * facingDifference(a, b.facing) : 0);
+  return std::min(1.0, apart / kFarApart + (a.kind == b.kind ? 0 : kOtherKind));
 }
 
 struct Match {
@@ -53,7 +67,7 @@ Match match(const std::vector<LayoutPoint>& a, const std::vector<LayoutPoint>& b
   std::vector<Pair> pairs;
   for (std::size_t i = 0; i < a.size(); ++i) {
     for (std::size_t j = 0; j < b.size(); ++j) {
-      if (a[i].kind == b[j].kind) pairs.push_back({pairCost(a[i], b[j]), i, j});
+      if (classOf(a[i].kind) == classOf(b[j].kind)) pairs.push_back({pairCost(a[i], b[j]), i, j});
     }
   }
   std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) { return x.cost < y.cost; });
@@ -71,9 +85,11 @@ Match match(const std::vector<LayoutPoint>& a, const std::vector<LayoutPoint>& b
       m.meanDx += b[p.j].x - a[p.i].x, m.meanDy += b[p.j].y - a[p.i].y;
     }
   }
-  const std::size_t most = std::max(a.size(), b.size());
-  total += static_cast<double>(most - matched);
-  m.cost = most ? total / static_cast<double>(most) : 0;
+  // The smaller layout found in the larger, and the larger's extra pieces at their lower weight.
+  const double fewer = std::max(kFewestPieces, static_cast<double>(std::min(a.size(), b.size())));
+  const auto more = static_cast<double>(std::max(a.size(), b.size()));
+  const auto both = static_cast<double>(matched);
+  m.cost = (total + fewer - both) / fewer + (more > 0 ? kExtraPiece * (more - both) / more : 0);
   if (close) m.meanDx /= static_cast<double>(close), m.meanDy /= static_cast<double>(close);
   return m;
 }
@@ -89,6 +105,9 @@ std::vector<LayoutPoint> transformed(const std::vector<LayoutPoint>& a, bool mir
 std::vector<LayoutPoint> layoutOf(const nlohmann::json& record) {
   std::vector<LayoutPoint> out;
   for (const PiecePlace& piece : piecesOf(record)) {
+    // The men stand in a row on the floor in most levels: they tell levels
+    // apart less than they hide a repeat.
+    if (piece.kind == "man") continue;
     const nlohmann::json* place = placementRecord(record, piece.kind, piece.index);
     if (!place) continue;
     auto n = [place](const char* key) { return placementNumber(*place, key); };
@@ -97,10 +116,7 @@ std::vector<LayoutPoint> layoutOf(const nlohmann::json& record) {
     // A block's line is its long side's.
     const double axis = p.h > p.w ? r + 90 : r;
     const std::string& k = piece.kind;
-    if (k == "man") {
-      const bool small = place->contains("scale") && (*place)["scale"].is_number() && (*place)["scale"].get<double>() == 0.5;
-      p.w = small ? 14.5 : 29, p.h = small ? 30 : 60;
-    } else if (k == "square") {
+    if (k == "square") {
       std::swap(p.w, p.h);  // drawn with its record's height as its width
     } else if (k == "straight") {
       // Placed by the middle of its left end.
@@ -135,8 +151,8 @@ Sameness sameness(const std::vector<LayoutPoint>& a, const std::vector<LayoutPoi
   // Shifts to try: the one that brings the middles together, and those that
   // bring a piece of the rarest kind both share onto one of the other's.
   std::map<std::string, std::pair<int, int>> counts;
-  for (const auto& p : a) ++counts[p.kind].first;
-  for (const auto& p : b) ++counts[p.kind].second;
+  for (const auto& p : a) ++counts[classOf(p.kind)].first;
+  for (const auto& p : b) ++counts[classOf(p.kind)].second;
   std::string rarest;
   int fewest = 1 << 30;
   for (const auto& [kind, c] : counts) {
@@ -152,14 +168,15 @@ Sameness sameness(const std::vector<LayoutPoint>& a, const std::vector<LayoutPoi
     shifts.push_back({bx - ax, by - ay});
     for (const auto& p : base) {
       for (const auto& q : b) {
-        if (p.kind == rarest && q.kind == rarest) shifts.push_back({q.x - p.x, q.y - p.y});
+        if (classOf(p.kind) == rarest && classOf(q.kind) == rarest) shifts.push_back({q.x - p.x, q.y - p.y});
       }
     }
     for (auto [dx, dy] : shifts) {
       // Then let the shift settle on the mean offset of what matched.
       for (int round = 0; round < 3; ++round) {
         const Match m = match(transformed(base, false, dx, dy), b);
-        if (m.cost < best.distance) best = {m.cost, mirror, dx, dy};
+        const double cost = std::min(1.0, m.cost + std::max(0.0, std::hypot(dx, dy) - kFreeShift) * kShiftPerUnit);
+        if (cost < best.distance) best = {cost, mirror, dx, dy};
         if (std::abs(m.meanDx) < 0.01 && std::abs(m.meanDy) < 0.01) break;
         dx += m.meanDx, dy += m.meanDy;
       }
@@ -178,14 +195,6 @@ std::vector<ClosePair> closePairs(const Designs& designs, double threshold) {
   for (int i = 1; i <= 72; ++i) {
     for (int j = i + 1; j <= 72; ++j) {
       if (!has[i] || !has[j]) continue;
-      // Pieces of a kind one has more of stay unmatched whatever the shift.
-      std::map<std::string, int> difference;
-      for (const auto& p : layouts[i]) ++difference[p.kind];
-      for (const auto& p : layouts[j]) --difference[p.kind];
-      double unmatched = 0;
-      for (const auto& [kind, d] : difference) unmatched += std::abs(d) / 2.0;
-      const double most = static_cast<double>(std::max(layouts[i].size(), layouts[j].size()));
-      if (most > 0 && unmatched / most >= threshold) continue;
       const Sameness s = sameness(layouts[i], layouts[j]);
       if (s.distance < threshold) out.push_back({i, j, s});
     }

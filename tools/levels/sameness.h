@@ -1,7 +1,10 @@
 // How alike two levels' layouts are, seen through mirroring (left for
-// right) and shifting: each piece is a point with its kind, its size and
-// which way it faces; the best match of the two sets of points over a
-// mirror and a shift costs 0 for the same layout and 1 for nothing alike.
+// right) and shifting: each piece but the men is a point with its kind, its
+// size and which way it faces; the best match of the two sets of points
+// over a mirror and a shift costs 0 for the same layout and 1 for nothing
+// alike. The smaller layout is looked for in the larger (a level with a
+// piece added is still much the same level), the larger's extra pieces
+// weigh half, and a shift of more than 30 units costs a little.
 #pragma once
 
 #include <string>
@@ -36,7 +39,7 @@ Sameness sameness(const std::vector<LayoutPoint>& a, const std::vector<LayoutPoi
 
 /// Pairs of levels closer than this are repeats. Chosen from pairs that
 /// players called repeats and pairs they did not (docs/decisions.md).
-inline constexpr double kSameLayout = 0.25;
+inline constexpr double kSameLayout = 0.45;
 
 struct ClosePair {
   int a = 0, b = 0;  // scene numbers, a < b
