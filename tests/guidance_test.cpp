@@ -3,6 +3,7 @@
 // before any man is chosen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,22 @@ using level_play::ManAt;
 const std::string kFirstLine = "Touch the man the ball will hit, then press start";
 const std::string kOrderLine = "Touch the men in the order they will be hit";
 const std::string kNudgeLine = "Touch a man first, then press start";
+
+/// Where an object lies on the screen: the box around its turned corners.
+struct Box {
+  float left, top, right, bottom;
+};
+Box screenBox(const engine::DisplayObject& o) {
+  Box box{1e9f, 1e9f, -1e9f, -1e9f};
+  for (float u : {0.0f, 1.0f}) {
+    for (float v : {0.0f, 1.0f}) {
+      const engine::Point p = o.worldTransform().apply({(u - o.anchorX()) * o.width(), (v - o.anchorY()) * o.height()});
+      box = {std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x), std::max(box.bottom, p.y)};
+    }
+  }
+  return box;
+}
+bool overlap(const Box& a, const Box& b) { return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom; }
 
 class Guidance : public level_play::LevelPlay {
  protected:
@@ -82,6 +99,31 @@ TEST_F(Guidance, AStartWithNoManChosenNudgesTowardTheMenAndStartsNothing) {
   touchMan(1);
   pressStart();
   EXPECT_TRUE(game.game().started);
+}
+
+
+// Every line fits the screen; the shipped levels of stage 3 keep every piece
+// and man out from under their line's band.
+TEST_F(Guidance, EveryLineFitsTheScreenAndStageThreeKeepsItsBandsClear) {
+  for (int level = 1; level <= vimbrel::kLevelCount; ++level) {
+    if (vimbrel::Guidance::lineFor(level).empty()) continue;
+    const bool stageThree = vimbrel::stageOfLevel(level) == 3;
+    game.engine().scenes().gotoScene(vimbrel::levelSceneName(level));
+    game.frames(1);
+    engine::Text* words = game.game().guidance.line.get();
+    ASSERT_TRUE(words && words->parent()) << "level " << level;
+    Box band{};
+    for (const auto& child : static_cast<engine::Group*>(words->parent())->children()) {
+      if (child->kind() == engine::DisplayObject::Kind::Rect) band = screenBox(*child);
+    }
+    EXPECT_GE(band.left, 0) << "level " << level;
+    EXPECT_LE(band.right, 480) << "level " << level;
+    if (!stageThree) continue;
+    for (auto* o : objects([](engine::DisplayObject& d) { return vimbrel::pieceOf(d) && d.isVisible(); })) {
+      EXPECT_FALSE(overlap(band, screenBox(*o))) << "level " << level << ": a " << vimbrel::tagOf(*o) << " piece at "
+                                                 << o->x() << ", " << o->y() << " lies under the line";
+    }
+  }
 }
 
 }  // namespace

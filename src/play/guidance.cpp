@@ -30,11 +30,24 @@ void fadeAndRemove(Game& game, engine::DisplayObject& object, double delayMs) {
                                         }});
 }
 
+/// Stage 3's lines: each says a rule the picture cannot show, in the level
+/// where it first decides the answer.
+std::string stageThreeLine(int level) {
+  switch (level) {
+    case 37: return "A piston's chevrons tell how far it pushes";
+    case 38: return "A barrel blows up when it lands after a long fall";
+    case 43: return "A blast sweeps round clockwise, starting at the right";
+    case 45: return "A spill lets barrels through, as it does balls";
+    default: return {};
+  }
+}
+
 }  // namespace
 
 std::string Guidance::lineFor(int level) {
   if (level >= 1 && level <= kFirstLevelsTaught) return "Touch the man the ball will hit, then press start";
   if (level == kFirstLevelOfTwoMen) return "Touch the men in the order they will be hit";
+  if (std::string line = stageThreeLine(level); !line.empty()) return line;
   return {};
 }
 
