@@ -21,7 +21,7 @@ constexpr int kFirstLevelsTaught = 3;
 constexpr int kFirstLevelOfTwoMen = 7;
 // Stage 2's hidden rules, each where it first decides a level.
 constexpr int kFirstSpillLevel = 23;
-constexpr int kFirstRestingSeeSawLevel = 32;
+constexpr int kFirstRestingSeeSawLevel = 22;
 
 void fadeAndRemove(Game& game, engine::DisplayObject& object, double delayMs) {
   engine::Handle<engine::DisplayObject> handle = object.handle();
