@@ -2,7 +2,6 @@
 // play-tester's still picture, and his forecast played as a player would,
 // told only as a watcher would see it.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <regex>
@@ -44,23 +43,30 @@ TEST(PlayTest, StillIsThePlayersScreenAtTheSizeAsked) {
   std::string output;
   ASSERT_EQ(runLevels("still 2 " + (dir / "a.png").string() + kResources, &output), 0) << output;
   EXPECT_EQ(pngSize(readFile(dir / "a.png")), std::make_pair(960u, 720u));
-  ASSERT_EQ(runLevels("still 60 " + (dir / "b.png").string() + " --size 480x360" + kResources, &output), 0) << output;
+  ASSERT_EQ(
+      runLevels("still 60 " + (dir / "b.png").string() + " --size 480x360" + kResources, &output),
+      0)
+      << output;
   EXPECT_EQ(pngSize(readFile(dir / "b.png")), std::make_pair(480u, 360u));
-  EXPECT_EQ(runLevels("still 2 " + (dir / "c.png").string() + " --size 480" + kResources, &output), 2);
+  EXPECT_EQ(runLevels("still 2 " + (dir / "c.png").string() + " --size 480" + kResources, &output),
+            2);
   EXPECT_NE(output.find("--size"), std::string::npos) << output;
 }
 
 TEST(PlayTest, PlaySaysOnlyWhoBurstWhenAndTheOutcome) {
   // Level 2: one man to choose; the recorded answer is man 2, and man 2 is
   // the first struck, so choosing man 1 loses.
-  const auto design =
-      nlohmann::json::parse(readFile(std::filesystem::path(VIMBREL_SOURCE_RESOURCES) / "levelDesignFile.json"));
+  const auto design = nlohmann::json::parse(
+      readFile(std::filesystem::path(VIMBREL_SOURCE_RESOURCES) / "levelDesignFile.json"));
   const int answer = design["level2"]["answer"]["forecast"][0].get<int>();
   const int wrong = answer == 1 ? 2 : 1;
   const std::regex allowed(R"((man \d+ at \d+\.\d\d s|COMPLETE|TRY AGAIN))");
-  for (const auto& [forecast, result] : {std::pair{answer, "COMPLETE"}, std::pair{wrong, "TRY AGAIN"}}) {
+  for (const auto& [forecast, result] :
+       {std::pair{answer, "COMPLETE"}, std::pair{wrong, "TRY AGAIN"}}) {
     std::string output;
-    ASSERT_EQ(runLevels("play 2 --forecast " + std::to_string(forecast) + kResources, &output, false), 0) << output;
+    ASSERT_EQ(
+        runLevels("play 2 --forecast " + std::to_string(forecast) + kResources, &output, false), 0)
+        << output;
     std::istringstream lines(output);
     std::vector<std::string> said;
     for (std::string line; std::getline(lines, line);) {
@@ -76,7 +82,9 @@ TEST(PlayTest, PlaySaysOnlyWhoBurstWhenAndTheOutcome) {
 TEST(PlayTest, FramesFollowTheRunUntilTheOutcome) {
   TempDir dir;
   std::string output;
-  ASSERT_EQ(runLevels("play 1 --forecast 1 --frames-dir " + (dir / "frames").string() + kResources, &output, false), 0)
+  ASSERT_EQ(runLevels("play 1 --forecast 1 --frames-dir " + (dir / "frames").string() + kResources,
+                      &output, false),
+            0)
       << output;
   ASSERT_NE(output.find("COMPLETE"), std::string::npos) << output;
   std::size_t frames = 0;
@@ -93,9 +101,10 @@ TEST(PlayTest, FramesFollowTheRunUntilTheOutcome) {
 
 TEST(PlayTest, AForecastThePlayerCouldNotMakeIsRefused) {
   // Level 2 has three men and asks for one; level 60 lets a player choose all six.
-  for (const std::string arguments : {"play 2 --forecast 4", "play 2 --forecast 0", "play 2 --forecast 1,2",
-                                       "play 60 --forecast 1,1", "play 60 --forecast 1,2,3,4,5,6,7",
-                                       "play 2 --forecast x", "play 2 --forecast 1,,2", "play 2 --forecast \"\""}) {
+  for (const std::string arguments :
+       {"play 2 --forecast 4", "play 2 --forecast 0", "play 2 --forecast 1,2",
+        "play 60 --forecast 1,1", "play 60 --forecast 1,2,3,4,5,6,7", "play 2 --forecast x",
+        "play 2 --forecast 1,,2", "play 2 --forecast \"\""}) {
     std::string output;
     EXPECT_EQ(runLevels(arguments + kResources, &output), 2) << arguments;
     EXPECT_EQ(output.find("COMPLETE"), std::string::npos) << arguments << ": " << output;

@@ -23,9 +23,8 @@ namespace vimbrel {
 namespace {
 
 constexpr int kStartFrames = 2;  // frames to let a scene change settle
-// Still: nothing moves faster than this for half a second.
-constexpr float kRestSpeed = 1, kRestTurn = 5;
-constexpr int kRestFrames = 30;
+// Still: nothing moves faster than the attempt's rest speeds for as long
+// (kRestSpeed, kRestTurn, kRestFrames).
 // A man's tag: a small white box with his index, just above his head.
 constexpr float kTagHeight = 11, kTagDigitWidth = 6, kTagPadding = 3, kTagAboveHead = 2, kTagTextSize = 10;
 

@@ -185,9 +185,14 @@ int main(int argc, char** argv) {
 
   if (still->parsed() || playVerb->parsed()) {
     const nlohmann::json* shown = designs->recordOf(level);
-    if (!shown) return fail("there is no design for level " + std::to_string(level) + " in " + settings.designSource.string());
+    if (!shown) {
+      return fail("there is no design for level " + std::to_string(level) + " in " +
+                  settings.designSource.string());
+    }
     const auto pixels = parseScreen(size);
-    if (!pixels) return usageError("--size needs the width and height in pixels, like 960x720, not \"" + size + "\"");
+    if (!pixels) {
+      return usageError("--size needs the width and height in pixels, like 960x720, not \"" + size + "\"");
+    }
     if (still->parsed()) return stillPicture(settings.resources, *shown, level, stillFile, *pixels, std::cerr);
     const std::optional<std::filesystem::path> frames =
         framesDir.empty() ? std::nullopt : std::optional<std::filesystem::path>(framesDir);

@@ -23,8 +23,8 @@ std::string secondsText(double ms) {
   return text;
 }
 
-std::unique_ptr<ForecastRunner> taggedRunner(const std::filesystem::path& resources, ScreenPixels screen,
-                                             std::ostream& err) {
+std::unique_ptr<ForecastRunner> taggedRunner(const std::filesystem::path& resources,
+                                             ScreenPixels screen, std::ostream& err) {
   std::string error;
   auto runner = ForecastRunner::open(resources, &error, screen);
   if (!runner) {
@@ -52,11 +52,12 @@ std::optional<ScreenPixels> parseScreen(const std::string& text) {
   return screen;
 }
 
-std::optional<Forecast> parseForecast(const std::string& text, const nlohmann::json& record, int level,
-                                      std::string* error) {
+std::optional<Forecast> parseForecast(const std::string& text, const nlohmann::json& record,
+                                      int level, std::string* error) {
   const std::vector<int> men = menOf(record);
   const LevelInfo info = levelInfo(level);
-  const std::size_t most = info.hidesMenCount ? men.size() : static_cast<std::size_t>(info.toSelect);
+  const std::size_t most =
+      info.hidesMenCount ? men.size() : static_cast<std::size_t>(info.toSelect);
   Forecast forecast;
   std::size_t at = 0;
   while (at <= text.size()) {
@@ -86,8 +87,9 @@ std::optional<Forecast> parseForecast(const std::string& text, const nlohmann::j
     at = comma + 1;
   }
   if (forecast.size() > most) {
-    *error = "level " + std::to_string(level) + " lets a player choose at most " + std::to_string(most) +
-             " men, and the forecast names " + std::to_string(forecast.size());
+    *error = "level " + std::to_string(level) + " lets a player choose at most " +
+             std::to_string(most) + " men, and the forecast names " +
+             std::to_string(forecast.size());
     return std::nullopt;
   }
   return forecast;
@@ -118,7 +120,8 @@ int playForecast(const std::filesystem::path& resources, const nlohmann::json& r
     std::error_code ec;
     std::filesystem::create_directories(*framesDir, ec);
     if (ec || !std::filesystem::is_directory(*framesDir)) {
-      err << "vimbrel-levels: cannot make the frames folder " << framesDir->string() << ": " << ec.message() << "\n";
+      err << "vimbrel-levels: cannot make the frames folder " << framesDir->string() << ": "
+          << ec.message() << "\n";
       return 2;
     }
   }
@@ -156,7 +159,8 @@ int playForecast(const std::filesystem::path& resources, const nlohmann::json& r
     // A man struck in the last moment before the outcome has not burst yet.
     if (burst <= attempt.ms) out << "man " << strike.man << " at " << secondsText(burst) << "\n";
   }
-  out << (attempt.result.empty() ? "NO OUTCOME after " + secondsText(attempt.ms) : attempt.result) << "\n";
+  out << (attempt.result.empty() ? "NO OUTCOME after " + secondsText(attempt.ms) : attempt.result)
+      << "\n";
   if (framesDir) {
     err << "wrote " << written << " frames, one every 0.25 s, to " << framesDir->string() << "\n";
   }

@@ -7,10 +7,9 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "top/forecast_runner.h"
 
@@ -20,8 +19,8 @@ namespace vimbrel::levels {
 /// placement list (their tags). Empty, with a message, when it names a man
 /// the level does not show or one twice, none at all, or more men than the
 /// level lets a player choose.
-std::optional<Forecast> parseForecast(const std::string& text, const nlohmann::json& record, int level,
-                                      std::string* error);
+std::optional<Forecast> parseForecast(const std::string& text, const nlohmann::json& record,
+                                      int level, std::string* error);
 
 /// "960x720": the screen in pixels, each side from 1 to 16384.
 std::optional<ScreenPixels> parseScreen(const std::string& text);
