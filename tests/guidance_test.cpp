@@ -19,6 +19,7 @@ const std::string kOrderLine = "Touch the men in the order they will be hit";
 const std::string kNudgeLine = "Touch a man first, then press start";
 const std::string kSpillLine = "A spill lets balls fall through";
 const std::string kSeeSawLine = "A ball resting on a see-saw tips it at once";
+const std::string kRingLine = "A ring weighs less than a ball of its size";
 
 class Guidance : public level_play::LevelPlay {
  protected:
@@ -40,7 +41,8 @@ TEST_F(Guidance, FirstLevelsShowTheirLineAndTheFirstLevelOfTwoMenTheOrderRule) {
   };
   for (const Case& c : {Case{1, kFirstLine}, Case{2, kFirstLine}, Case{3, kFirstLine}, Case{4, ""},
                         Case{7, kOrderLine}, Case{8, ""}, Case{19, ""}, Case{23, kSpillLine},
-                        Case{22, kSeeSawLine}, Case{55, ""}}) {
+                        Case{22, kSeeSawLine}, Case{33, kRingLine},
+                        Case{55, ""}}) {
     buildPlain(c.level);
     EXPECT_EQ(texts(kFirstLine).size(), c.line == kFirstLine ? 1u : 0u) << c.level;
     EXPECT_EQ(texts(kOrderLine).size(), c.line == kOrderLine ? 1u : 0u) << c.level;

@@ -22,6 +22,7 @@ constexpr int kFirstLevelOfTwoMen = 7;
 // Stage 2's hidden rules, each where it first decides a level.
 constexpr int kFirstSpillLevel = 23;
 constexpr int kFirstRestingSeeSawLevel = 22;
+constexpr int kFirstRingWeighedLevel = 33;
 
 void fadeAndRemove(Game& game, engine::DisplayObject& object, double delayMs) {
   engine::Handle<engine::DisplayObject> handle = object.handle();
@@ -38,6 +39,7 @@ std::string Guidance::lineFor(int level) {
   if (level == kFirstLevelOfTwoMen) return "Touch the men in the order they will be hit";
   if (level == kFirstSpillLevel) return "A spill lets balls fall through";
   if (level == kFirstRestingSeeSawLevel) return "A ball resting on a see-saw tips it at once";
+  if (level == kFirstRingWeighedLevel) return "A ring weighs less than a ball of its size";
   return {};
 }
 
