@@ -3,6 +3,8 @@
 // forecasters, the men's heights and the sameness of two layouts.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -109,6 +111,20 @@ TEST(LevelThinking, ABallKnockedOnByAnotherHasAChainOfTwo) {
   EXPECT_EQ(t.chains[0].pieces, (std::vector<std::string>{"circle 2", "circle 1"})) << describe(t.chains[0]);
   EXPECT_EQ(t.longestChain, 2);
   EXPECT_FALSE(t.marginMs.has_value());
+}
+
+// A ball lands on a see-saw that carries a smaller ball on its other end and
+// throws it into a man: the thrown ball, the plank, the ball that fell.
+TEST(LevelThinking, ABallThrownByASeeSawHasTheSeeSawAndTheFallingBallBehindIt) {
+  const auto record = design({{"circle", {ball(193, 120, 44), ball(295, 240, 30)}},
+                              {"seesaw", {block(239, 260, 3, 120, 90)}},
+                              {"man", {man(120, kFloorMan), man(330, kFloorMan)}}});
+  const Trace trace = watch(record, 1, {});
+  const Thinking t = thinkingOf(trace, {}, 1);
+  ASSERT_EQ(t.chains.size(), 1u) << toJson(trace)["strikes"];
+  EXPECT_EQ(t.chains[0].man, 2);
+  EXPECT_EQ(t.chains[0].pieces, (std::vector<std::string>{"circle 2", "seesaw 1", "circle 1"})) << describe(t.chains[0]);
+  EXPECT_EQ(t.longestChain, 3);
 }
 
 // Two balls falling on two men 0.2 s apart, nothing between them: a race.
@@ -275,4 +291,29 @@ TEST(LevelThinking, MeasureCarriesTheThinkingTheSameForAnyNumberOfWorkers) {
   }
   EXPECT_EQ(levels, 3);
   EXPECT_EQ(stages, 3);  // levels 7, 20 and 45: one of each of the first three stages
+}
+
+TEST(LevelThinking, TheSameVerbListsClosePairsAndRefusesABadPair) {
+  auto run = [](const std::string& arguments, std::string* output) {
+    TempDir capture;
+    const std::string command =
+        std::string(VIMBREL_LEVELS_BINARY) + " same " + arguments + " > " + (capture / "out").string() + " 2>&1";
+    const int status = std::system(command.c_str());
+    *output = readFile(capture / "out");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  std::string output;
+  for (const std::string bad : {"--pair 20", "--pair 1-3", "--pair 20,36,40", "--pair 0,5", "--below 2"}) {
+    EXPECT_EQ(run(bad, &output), 2) << bad;
+    EXPECT_NE(output.find("--help"), std::string::npos) << bad << ": " << output;
+  }
+  // Everything it lists is under the cut, and an asked pair is printed whatever its distance.
+  ASSERT_EQ(run("--json --below 0.3 --pair 1,19", &output), 0) << output;
+  std::istringstream lines(output);
+  std::vector<nlohmann::json> pairs;
+  for (std::string line; std::getline(lines, line);) pairs.push_back(nlohmann::json::parse(line));
+  ASSERT_FALSE(pairs.empty());
+  for (std::size_t i = 0; i + 1 < pairs.size(); ++i) EXPECT_LT(pairs[i]["distance"].get<double>(), 0.3) << pairs[i];
+  EXPECT_EQ(pairs.back()["levels"], nlohmann::json({1, 19}));
+  EXPECT_GT(pairs.back()["distance"].get<double>(), kSameLayout);
 }

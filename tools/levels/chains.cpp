@@ -14,28 +14,33 @@ namespace {
 // Chains longer than this are cut: a piece set moving in a loop of pushes.
 constexpr std::size_t kLongestChain = 24;
 
-// The latest episode of `piece` that began at or before `ms`, or -1.
-int episodeBefore(const Trace& trace, int piece, double ms) {
+// The latest episode of `piece` that began before `ms` (or at it, with
+// `orAt`), or -1.
+int episodeBefore(const Trace& trace, int piece, double ms, bool orAt) {
   int found = -1;
   for (std::size_t e = 0; e < trace.episodes.size(); ++e) {
     const Episode& ep = trace.episodes[e];
-    if (ep.piece == piece && ep.ms <= ms) found = static_cast<int>(e);
+    if (ep.piece == piece && (ep.ms < ms || (orAt && ep.ms == ms))) found = static_cast<int>(e);
   }
   return found;
 }
 
 // The pieces (indices in the trace) behind a strike, the striking piece first.
+// The striking piece's motion is the one it had when it struck; a cause's is
+// the one it had before it set the next piece moving.
 std::vector<int> chainOf(const Trace& trace, const TracedStrike& strike) {
   std::vector<int> out;
   int piece = strike.piece;
   double ms = strike.ms;
+  bool orAt = true;
   while (piece >= 0 && out.size() < kLongestChain) {
     if (std::find(out.begin(), out.end(), piece) != out.end()) break;
     out.push_back(piece);
-    const int e = episodeBefore(trace, piece, ms);
+    const int e = episodeBefore(trace, piece, ms, orAt);
     if (e < 0) break;
     piece = trace.episodes[static_cast<std::size_t>(e)].cause;
     ms = trace.episodes[static_cast<std::size_t>(e)].ms;
+    orAt = false;
   }
   return out;
 }

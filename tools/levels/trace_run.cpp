@@ -39,6 +39,10 @@ constexpr int kRestFrames = 15;
 constexpr int kRecentFrames = 10;
 // The first motion of an episode: its first quarter second.
 constexpr int kFirstMotionFrames = 15;
+// A moving piece is knocked on by another when, within a few frames of their
+// meeting, its velocity changes by more than this, and by a good share of it.
+constexpr double kKnock = 40, kKnockShare = 0.3;
+constexpr int kKnockFrames = 3;
 // Half the man's body: torso 26 wide, head to feet 60 high.
 constexpr double kManHalfWidth = 13, kManHalfHeight = 30;
 // A blast's fragments stand 50 or 100 units from their barrel.
@@ -116,6 +120,8 @@ class Tracer final {
   struct Motion {
     engine::Handle<engine::DisplayObject> object;
     double x = 0, y = 0, rotation = 0;
+    double vx = 0, vy = 0, spin = 0;  // over the last frame (spin in degrees a second)
+    double reach = 0;  // from its place to its farthest point: a turn's speed at its rim
     bool moving = false;
     int stillFrames = 0;
     int episode = -1;       // the latest
@@ -136,6 +142,8 @@ class Tracer final {
   int pieceOfObject(engine::DisplayObject& object);
   int fragmentBarrel(const engine::DisplayObject& rock) const;
   bool touching(int p, int q) const;
+  /// How fast a piece went over the last frame, a turn counted at its rim.
+  static double speedOf(const Motion& m);
   void watchContacts(int piece, engine::DisplayObject& object);
   void watchMan(engine::DisplayObject& object, int man);
   void step();
@@ -157,6 +165,13 @@ class Tracer final {
   std::map<std::pair<int, int>, long long> lastContact_;      // (low, high) frame of the latest begin or end
   std::map<std::pair<int, int>, long long> lastBegin_;        // (low, high) frame of the latest begin
   std::map<int, TracedStrike> firstHit_;                      // man: the first striking contact
+  struct Meeting {
+    int piece = -1, other = -1;
+    long long frame = 0;
+    double vx = 0, vy = 0, spin = 0;  // the piece's motion as they met
+    double otherSpeed = 0;            // how fast the other went then
+  };
+  std::vector<Meeting> meetings_;  // of a moving piece with another, still to be judged a knock or not
   std::map<int, Pass> closest_;
 };
 
@@ -201,6 +216,9 @@ void Tracer::discover(const nlohmann::json& record) {
     Motion m;
     m.object = o.handle();
     m.x = o.x(), m.y = o.y(), m.rotation = o.rotation();
+    const TracedPiece& added = trace_.pieces.back();
+    m.reach = added.radius;
+    for (const TracePoint& p : added.outline) m.reach = std::max(m.reach, std::hypot(p.x - o.x(), p.y - o.y()));
     motion_.push_back(m);
   };
   walk(*scene, [&](engine::DisplayObject& o) {
@@ -326,6 +344,10 @@ int Tracer::pieceOfObject(engine::DisplayObject& object) {
   return barrel;
 }
 
+double Tracer::speedOf(const Motion& m) {
+  return std::hypot(m.vx, m.vy) + std::abs(m.spin) * 3.14159265358979323846 / 180 * m.reach;
+}
+
 bool Tracer::touching(int p, int q) const {
   auto count = [this](int a, int b) {
     auto it = contactCount_.find({a, b});
@@ -346,6 +368,10 @@ void Tracer::watchContacts(int piece, engine::DisplayObject& object) {
       ++contactCount_[{piece, other}];
       lastBegin_[pair] = frame;
       const bool bothMove = trace_.pieces[static_cast<std::size_t>(other)].dynamic;
+      const Motion& m = motion_[static_cast<std::size_t>(piece)];
+      if (bothMove && m.moving) {
+        meetings_.push_back({piece, other, frame, m.vx, m.vy, m.spin, speedOf(motion_[static_cast<std::size_t>(other)])});
+      }
       const bool known = std::any_of(trace_.touches.begin(), trace_.touches.end(),
                                      [&](const Touch& t) { return t.a == pair.first && t.b == pair.second; });
       if (bothMove && !known) trace_.touches.push_back({pair.first, pair.second, now()});
@@ -377,10 +403,34 @@ void Tracer::step() {
     Motion& m = motion_[i];
     const engine::DisplayObject* o = m.object.get();
     if (!o) continue;
-    const double speed = std::hypot(o->x() - m.x, o->y() - m.y) / dt;
-    double turn = std::abs(o->rotation() - m.rotation);
-    turn = std::min(turn, std::abs(360 - turn)) / dt;
+    const double vx = (o->x() - m.x) / dt, vy = (o->y() - m.y) / dt;
+    const double speed = std::hypot(vx, vy);
+    double turned = std::fmod(o->rotation() - m.rotation + 540, 360) - 180;  // -180 to 180
+    const double spin = turned / dt, turn = std::abs(spin);
     m.x = o->x(), m.y = o->y(), m.rotation = o->rotation();
+    m.vx = vx, m.vy = vy, m.spin = spin;
+    constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180;
+    // A moving piece knocked on by another moving piece starts a new episode.
+    for (const Meeting& meeting : meetings_) {
+      if (meeting.piece != static_cast<int>(i) || !m.moving || m.episode < 0) continue;
+      const int cause = trace_.episodes[static_cast<std::size_t>(m.episode)].cause;
+      // A turning piece (a see-saw's plank) is knocked by a change of its spin, at its rim.
+      const double change = std::hypot(vx - meeting.vx, vy - meeting.vy) +
+                            std::abs(spin - meeting.spin) * kRadiansPerDegree * m.reach;
+      const double before = std::hypot(meeting.vx, meeting.vy) + std::abs(meeting.spin) * kRadiansPerDegree * m.reach;
+      const int otherEpisode = motion_[static_cast<std::size_t>(meeting.other)].episode;
+      if (meeting.other == cause || otherEpisode < 0 || change <= kKnock || change <= kKnockShare * before) continue;
+      // Both change as they meet: the faster one knocked the slower on, not back.
+      if (meeting.otherSpeed <= before) continue;
+      Episode e{.piece = static_cast<int>(i), .ms = now(), .cause = meeting.other};
+      e.from = e.to = {o->x(), o->y()};
+      e.toMs = e.ms;
+      m.stillFrames = 0;
+      m.firstMotion = kFirstMotionFrames;
+      m.episode = static_cast<int>(trace_.episodes.size());
+      trace_.episodes.push_back(e);
+      break;
+    }
     const bool fast = speed > kMoveSpeed || turn > kMoveTurn;
     if (m.moving && m.firstMotion > 0 && m.episode >= 0) {
       Episode& e = trace_.episodes[static_cast<std::size_t>(m.episode)];
@@ -431,9 +481,11 @@ void Tracer::step() {
       }
     }
   }
+  std::erase_if(meetings_, [frame](const Meeting& m) { return frame - m.frame >= kKnockFrames; });
 }
 
 Trace Tracer::run(const TraceJob& job) {
+  meetings_.clear();
   trace_ = {};
   pieceAt_.clear(), fragments_.clear(), motion_.clear();
   contactCount_.clear(), lastContact_.clear(), lastBegin_.clear();
