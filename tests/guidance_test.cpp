@@ -18,6 +18,9 @@ using level_play::ManAt;
 const std::string kFirstLine = "Touch the man the ball will hit, then press start";
 const std::string kOrderLine = "Touch the men in the order they will be hit";
 const std::string kNudgeLine = "Touch a man first, then press start";
+const std::string kSpillLine = "A spill lets balls fall through";
+const std::string kSeeSawLine = "A ball resting on a see-saw tips it at once";
+const std::string kRingLine = "A ring weighs less than a ball of its size";
 
 /// Where an object lies on the screen: the box around its turned corners.
 struct Box {
@@ -54,11 +57,18 @@ TEST_F(Guidance, FirstLevelsShowTheirLineAndTheFirstLevelOfTwoMenTheOrderRule) {
     std::string line;  // empty: none
   };
   for (const Case& c : {Case{1, kFirstLine}, Case{2, kFirstLine}, Case{3, kFirstLine}, Case{4, ""},
-                        Case{7, kOrderLine}, Case{8, ""}, Case{19, ""}, Case{55, ""}}) {
+                        Case{7, kOrderLine}, Case{8, ""}, Case{19, ""}, Case{23, kSpillLine},
+                        Case{22, kSeeSawLine}, Case{33, kRingLine},
+                        Case{55, ""}}) {
     buildPlain(c.level);
     EXPECT_EQ(texts(kFirstLine).size(), c.line == kFirstLine ? 1u : 0u) << c.level;
     EXPECT_EQ(texts(kOrderLine).size(), c.line == kOrderLine ? 1u : 0u) << c.level;
     EXPECT_EQ(vimbrel::Guidance::lineFor(c.level), c.line);
+    if (c.line.empty()) continue;
+    // Drawn, and narrow enough for the band to stay inside the walls.
+    const auto lines = texts(c.line);
+    ASSERT_EQ(lines.size(), 1u) << c.level;
+    EXPECT_LT(lines[0]->width() + 16, 443) << c.level;
   }
 }
 

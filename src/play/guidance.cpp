@@ -21,6 +21,10 @@ constexpr double kRingMs = 700;
 
 constexpr int kFirstLevelsTaught = 3;
 constexpr int kFirstLevelOfTwoMen = 7;
+// Stage 2's hidden rules, each where it first decides a level.
+constexpr int kFirstSpillLevel = 23;
+constexpr int kFirstRestingSeeSawLevel = 22;
+constexpr int kFirstRingWeighedLevel = 33;
 
 void fadeAndRemove(Game& game, engine::DisplayObject& object, double delayMs) {
   engine::Handle<engine::DisplayObject> handle = object.handle();
@@ -48,6 +52,9 @@ std::string Guidance::lineFor(int level) {
   if (level >= 1 && level <= kFirstLevelsTaught) return "Touch the man the ball will hit, then press start";
   if (level == kFirstLevelOfTwoMen) return "Touch the men in the order they will be hit";
   if (std::string line = stageThreeLine(level); !line.empty()) return line;
+  if (level == kFirstSpillLevel) return "A spill lets balls fall through";
+  if (level == kFirstRestingSeeSawLevel) return "A ball resting on a see-saw tips it at once";
+  if (level == kFirstRingWeighedLevel) return "A ring weighs less than a ball of its size";
   return {};
 }
 

@@ -11,7 +11,7 @@ namespace {
 // Men to choose, by scene (these govern over any stored value).
 constexpr std::array<int, kLevelCount> kToSelect = {
     1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 4,  // stage 1
-    1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4,  // stage 2
+    1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3, 3, 2, 3, 4, 3,  // stage 2
     1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3, 3, 4, 4, 4, 5,  // stage 3
     4, 4, 5, 2, 1, 2, 2, 3, 4, 3, 4, 4, 3, 4, 2, 5, 4, 3,  // stage 4
 };
