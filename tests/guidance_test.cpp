@@ -17,6 +17,8 @@ using level_play::ManAt;
 const std::string kFirstLine = "Touch the man the ball will hit, then press start";
 const std::string kOrderLine = "Touch the men in the order they will be hit";
 const std::string kNudgeLine = "Touch a man first, then press start";
+const std::string kHiddenCountLine = "Touch all the men who will be hit, in order";
+const std::string kSweepLine = "A blast sweeps round clockwise, from its right";
 
 class Guidance : public level_play::LevelPlay {
  protected:
@@ -37,10 +39,14 @@ TEST_F(Guidance, FirstLevelsShowTheirLineAndTheFirstLevelOfTwoMenTheOrderRule) {
     std::string line;  // empty: none
   };
   for (const Case& c : {Case{1, kFirstLine}, Case{2, kFirstLine}, Case{3, kFirstLine}, Case{4, ""},
-                        Case{7, kOrderLine}, Case{8, ""}, Case{19, ""}, Case{55, ""}}) {
+                        Case{7, kOrderLine}, Case{8, ""}, Case{19, ""}, Case{55, kHiddenCountLine},
+                        Case{56, ""}, Case{71, kSweepLine}}) {
     buildPlain(c.level);
     EXPECT_EQ(texts(kFirstLine).size(), c.line == kFirstLine ? 1u : 0u) << c.level;
     EXPECT_EQ(texts(kOrderLine).size(), c.line == kOrderLine ? 1u : 0u) << c.level;
+    if (!c.line.empty()) {
+      EXPECT_EQ(texts(c.line).size(), 1u) << c.level;
+    }
     EXPECT_EQ(vimbrel::Guidance::lineFor(c.level), c.line);
   }
 }

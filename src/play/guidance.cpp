@@ -19,6 +19,8 @@ constexpr double kRingMs = 700;
 
 constexpr int kFirstLevelsTaught = 3;
 constexpr int kFirstLevelOfTwoMen = 7;
+constexpr int kFirstLevelOfHiddenCount = 55;
+constexpr int kLevelOfTheSweep = 71;
 
 void fadeAndRemove(Game& game, engine::DisplayObject& object, double delayMs) {
   engine::Handle<engine::DisplayObject> handle = object.handle();
@@ -33,6 +35,8 @@ void fadeAndRemove(Game& game, engine::DisplayObject& object, double delayMs) {
 std::string Guidance::lineFor(int level) {
   if (level >= 1 && level <= kFirstLevelsTaught) return "Touch the man the ball will hit, then press start";
   if (level == kFirstLevelOfTwoMen) return "Touch the men in the order they will be hit";
+  if (level == kFirstLevelOfHiddenCount) return "Touch all the men who will be hit, in order";
+  if (level == kLevelOfTheSweep) return "A blast sweeps round clockwise, from its right";
   return {};
 }
 
