@@ -19,6 +19,7 @@ const std::string kOrderLine = "Touch the men in the order they will be hit";
 const std::string kNudgeLine = "Touch a man first, then press start";
 const std::string kHiddenCountLine = "Touch all the men who will be hit, in order";
 const std::string kSweepLine = "A blast sweeps round clockwise, from its right";
+const std::string kChevronsLine = "A piston's chevrons tell how hard it pushes";
 
 class Guidance : public level_play::LevelPlay {
  protected:
@@ -40,7 +41,7 @@ TEST_F(Guidance, FirstLevelsShowTheirLineAndTheFirstLevelOfTwoMenTheOrderRule) {
   };
   for (const Case& c : {Case{1, kFirstLine}, Case{2, kFirstLine}, Case{3, kFirstLine}, Case{4, ""},
                         Case{7, kOrderLine}, Case{8, ""}, Case{19, ""}, Case{55, kHiddenCountLine},
-                        Case{56, ""}, Case{71, kSweepLine}}) {
+                        Case{56, ""}, Case{57, kSweepLine}, Case{61, kChevronsLine}}) {
     buildPlain(c.level);
     EXPECT_EQ(texts(kFirstLine).size(), c.line == kFirstLine ? 1u : 0u) << c.level;
     EXPECT_EQ(texts(kOrderLine).size(), c.line == kOrderLine ? 1u : 0u) << c.level;

@@ -20,7 +20,8 @@ constexpr double kRingMs = 700;
 constexpr int kFirstLevelsTaught = 3;
 constexpr int kFirstLevelOfTwoMen = 7;
 constexpr int kFirstLevelOfHiddenCount = 55;
-constexpr int kLevelOfTheSweep = 71;
+constexpr int kLevelOfTheSweep = 57;
+constexpr int kLevelOfTheChevrons = 61;
 
 void fadeAndRemove(Game& game, engine::DisplayObject& object, double delayMs) {
   engine::Handle<engine::DisplayObject> handle = object.handle();
@@ -37,6 +38,7 @@ std::string Guidance::lineFor(int level) {
   if (level == kFirstLevelOfTwoMen) return "Touch the men in the order they will be hit";
   if (level == kFirstLevelOfHiddenCount) return "Touch all the men who will be hit, in order";
   if (level == kLevelOfTheSweep) return "A blast sweeps round clockwise, from its right";
+  if (level == kLevelOfTheChevrons) return "A piston's chevrons tell how hard it pushes";
   return {};
 }
 
