@@ -20,6 +20,8 @@ const std::string kNudgeLine = "Touch a man first, then press start";
 const std::string kHiddenCountLine = "Touch all the men who will be hit, in order";
 const std::string kSweepLine = "A blast sweeps round clockwise, from its right";
 const std::string kChevronsLine = "A piston's chevrons tell how hard it pushes";
+const std::string kSeeSawLine = "A ball resting on a see-saw tips it at once";
+const std::string kSpillLine = "A spill lets a ball through but slows it";
 
 class Guidance : public level_play::LevelPlay {
  protected:
@@ -41,7 +43,8 @@ TEST_F(Guidance, FirstLevelsShowTheirLineAndTheFirstLevelOfTwoMenTheOrderRule) {
   };
   for (const Case& c : {Case{1, kFirstLine}, Case{2, kFirstLine}, Case{3, kFirstLine}, Case{4, ""},
                         Case{7, kOrderLine}, Case{8, ""}, Case{19, ""}, Case{55, kHiddenCountLine},
-                        Case{56, ""}, Case{57, kSweepLine}, Case{61, kChevronsLine}}) {
+                        Case{56, ""}, Case{57, kSweepLine}, Case{61, kChevronsLine},
+                        Case{64, kSeeSawLine}, Case{65, kSpillLine}}) {
     buildPlain(c.level);
     EXPECT_EQ(texts(kFirstLine).size(), c.line == kFirstLine ? 1u : 0u) << c.level;
     EXPECT_EQ(texts(kOrderLine).size(), c.line == kOrderLine ? 1u : 0u) << c.level;

@@ -22,6 +22,8 @@ constexpr int kFirstLevelOfTwoMen = 7;
 constexpr int kFirstLevelOfHiddenCount = 55;
 constexpr int kLevelOfTheSweep = 57;
 constexpr int kLevelOfTheChevrons = 61;
+constexpr int kFirstLevelOfTheTippedSeeSaw = 64;
+constexpr int kLevelOfTheSlowingSpill = 65;
 
 void fadeAndRemove(Game& game, engine::DisplayObject& object, double delayMs) {
   engine::Handle<engine::DisplayObject> handle = object.handle();
@@ -39,6 +41,8 @@ std::string Guidance::lineFor(int level) {
   if (level == kFirstLevelOfHiddenCount) return "Touch all the men who will be hit, in order";
   if (level == kLevelOfTheSweep) return "A blast sweeps round clockwise, from its right";
   if (level == kLevelOfTheChevrons) return "A piston's chevrons tell how hard it pushes";
+  if (level == kFirstLevelOfTheTippedSeeSaw) return "A ball resting on a see-saw tips it at once";
+  if (level == kLevelOfTheSlowingSpill) return "A spill lets a ball through but slows it";
   return {};
 }
 
