@@ -83,7 +83,7 @@ struct AttemptRun {
 };
 
 /// Taps the men one after another, presses start, and lets the level run.
-AttemptRun attempt(const TempDir& dir, const std::vector<Point>& forecast) {
+AttemptRun attempt(const TempDir& dir, const std::vector<Point>& forecast, int level = 1) {
   std::ofstream script(dir / "script");
   script << "# the forecast, then the start button\n";
   int ms = 500;
@@ -94,7 +94,7 @@ AttemptRun attempt(const TempDir& dir, const std::vector<Point>& forecast) {
   script << ms << " tap 420 47\n";
   script.close();
   std::string output;
-  const int status = runGame("--headless --data-dir " + (dir / "data").string() + " --scene stages.level1 --script " +
+  const int status = runGame("--headless --data-dir " + (dir / "data").string() + " --scene stages.level" + std::to_string(level) + " --script " +
                                  (dir / "script").string() + " --trace " + (dir / "trace").string() +
                                  " --frames 480",
                              &output);
@@ -132,4 +132,36 @@ TEST(Attempt, WrongForecastOnTheShippedFirstLevelCostsALife) {
   EXPECT_EQ(outcomes.size(), 1u);
   EXPECT_EQ(outcomes.back()["result"], "TRY AGAIN");
   EXPECT_EQ(run.lives, 4);
+}
+
+TEST(Attempt, EveryStrikeOfAManIsInTheTrace) {
+  // Level 2: one ball, one man to choose; the recorded answer chooses the
+  // man it strikes first, and it goes on to strike another.
+  const auto record = shippedLevel(2);
+  const auto& answer = record.at("answer");
+  const auto men = placed(record, "man");
+  const int chosen = answer.at("forecast").at(0).get<int>();
+  ASSERT_EQ(record.value("circleCount", 0), 1);
+  ASSERT_GE(answer.at("strikes").size(), 2u);
+
+  TempDir dir;
+  const AttemptRun run = attempt(dir, {men.at(static_cast<std::size_t>(chosen - 1))}, 2);
+  const auto strikes = ofType(run.trace, "strike");
+  ASSERT_EQ(strikes.size(), answer.at("strikes").size()) << testing::PrintToString(strikes);
+  double last = 0;
+  for (std::size_t i = 0; i < strikes.size(); ++i) {
+    const auto& s = strikes[i];
+    EXPECT_EQ(s.at("man"), answer.at("strikes").at(i));
+    EXPECT_EQ(s.at("by"), "circle 1");
+    EXPECT_EQ(s.at("chosen"), i == 0);
+    EXPECT_EQ(s.contains("number"), i == 0);
+    EXPECT_GT(s.at("ms").get<double>(), last);
+    last = s.at("ms").get<double>();
+  }
+  EXPECT_EQ(strikes[0].at("number"), 1);
+  // The deciding strike comes when the level tool recorded it, counted from the start.
+  EXPECT_NEAR(strikes[0].at("afterStartMs").get<double>(), answer.at("decidedMs").get<double>(), 17);
+  const auto outcomes = ofType(run.trace, "outcome");
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_EQ(outcomes[0]["result"], "COMPLETE");
 }

@@ -79,28 +79,40 @@ TEST(LevelTool, PlaysTheDesignFileItIsGiven) {
 TEST(LevelTool, JudgesAForecastFromTheStrikesOfARun) {
   using vimbrel::Strike;
   const std::vector<Strike> run = {{3, 500}, {1, 900}, {2, 1400}};
+  // Man 2 comes more than the end rule's 8 s after man 1.
+  const std::vector<Strike> late = {{3, 500}, {1, 900}, {2, 9000}};
   struct Case {
     std::vector<Strike> strikes;
     vimbrel::Forecast forecast;
     int toSelect;
+    bool countHidden;
     vimbrel::Verdict want;
   };
   const Case cases[] = {
-      {run, {3}, 1, {true, true, 500}},           // the first struck
-      {run, {1}, 1, {true, false, 500}},          // another man struck before him
-      {run, {3, 1}, 2, {true, true, 900}},        // both, in their order
-      {run, {1, 3}, 2, {true, false, 500}},       // the second struck first
-      {run, {3, 2}, 2, {true, false, 900}},       // a man not chosen between them
-      {run, {3, 1, 2}, 2, {true, true, 900}},     // more chosen than asked: the asked one decides
-      {{{3, 500}}, {3}, 2, {false, false, 0}},    // fewer chosen than asked: never won...
-      {run, {3}, 2, {true, false, 900}},          // ...and lost at the next strike
-      {{}, {1}, 1, {false, false, 0}},            // nobody struck
+      {run, {3}, 1, false, {true, 500}},            // the first struck
+      {run, {1}, 1, false, {false, 500}},           // another man struck before him
+      {run, {3, 1}, 2, false, {true, 900}},         // both, in their order
+      {run, {1, 3}, 2, false, {false, 500}},        // the second struck first
+      {run, {3, 2}, 2, false, {false, 900}},        // a man not chosen between them
+      {{{3, 500}}, {3}, 2, false, {false, 8500}},   // fewer chosen than asked: lost by the end rule...
+      {run, {3}, 2, false, {false, 900}},           // ...or at the next strike
+      {{}, {1}, 1, false, {false, 8000}},           // nobody struck: lost 8 s after the start
+      {late, {3, 1, 2}, 3, false, {false, 8900}},   // the last strike comes too late
+      {{{1, 7900}}, {1}, 1, false, {true, 7900}},   // just within 8 s of the start
+      // The count hidden: every chosen man must be struck in his turn, and at least the asked number.
+      {run, {3, 1}, 2, true, {true, 900}},          // the right men alone
+      {run, {3, 1, 2}, 2, true, {true, 1400}},      // and the next man struck, in his turn
+      {run, {3, 1, 2}, 3, true, {true, 1400}},
+      {run, {3, 1, 4}, 2, true, {false, 1400}},     // and a man never struck: man 2 is struck before him
+      {{{3, 500}, {1, 900}}, {3, 1, 2}, 2, true, {false, 8900}},  // a chosen man never struck
+      {run, {3}, 2, true, {false, 500}},            // all struck in turn, but fewer than asked
+      {run, {3, 2}, 2, true, {false, 900}},         // a man not chosen before the last
   };
   for (const Case& c : cases) {
-    const vimbrel::Verdict v = vimbrel::judgeForecast(c.strikes, c.forecast, c.toSelect);
-    EXPECT_EQ(v.decided, c.want.decided) << ::testing::PrintToString(c.forecast);
-    EXPECT_EQ(v.won, c.want.won) << ::testing::PrintToString(c.forecast);
-    EXPECT_EQ(v.ms, c.want.ms) << ::testing::PrintToString(c.forecast);
+    const vimbrel::Verdict v = vimbrel::judgeForecast(c.strikes, c.forecast, c.toSelect, c.countHidden);
+    const std::string name = ::testing::PrintToString(c.forecast) + " of " + std::to_string(c.toSelect);
+    EXPECT_EQ(v.won, c.want.won) << name;
+    EXPECT_EQ(v.ms, c.want.ms) << name;
   }
 }
 

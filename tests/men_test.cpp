@@ -391,4 +391,101 @@ TEST_F(Men, WhatAReplacedAttemptStartedCountsIntoNothing) {
   EXPECT_TRUE(game.events("error").empty()) << game.events("error").front().dump();
 }
 
+
+// From level 55 the count is hidden and more men than asked may be chosen:
+// every chosen man must be struck in his turn, the last chosen decides, and
+// at least the asked number must be chosen. Level 58 asks for two.
+const std::vector<ManAt> kFourMen = {{60}, {170}, {280}, {390}};
+constexpr std::size_t kByTheEndRule = 99;
+
+class HiddenCount : public Men, public ::testing::WithParamInterface<StrikeCase> {};
+
+TEST_P(HiddenCount, EveryChosenManMustBeStruckInHisTurn) {
+  const StrikeCase& c = GetParam();
+  std::vector<BallAt> balls;
+  for (std::size_t i = 0; i < c.falls.size(); ++i) {
+    if (c.falls[i] > 0) balls.push_back(ballAbove(kFourMen[i], c.falls[i]));
+  }
+  build(58, designRecord(kFourMen, balls));
+  for (std::size_t m : c.touches) touchMan(m);
+  pressStart();
+  const auto when = watchStrikes(500, 20000);
+  ASSERT_EQ(outcomes(), std::vector<std::string>{c.result});
+  if (c.decidingMan != kByTheEndRule) {
+    ASSERT_TRUE(when.count(c.decidingMan));
+    EXPECT_NEAR(*outcomeMs() - when.at(c.decidingMan), kOutcomeDelayMs, engine::kFrameMs);
+  } else {
+    // Every piece has come to rest after the last strike: no chosen man can be struck any more.
+    ASSERT_TRUE(when.count(1));
+    EXPECT_GT(*outcomeMs() - when.at(1), kOutcomeDelayMs + 500);
+    EXPECT_LT(*outcomeMs() - when.at(1), kOutcomeDelayMs + vimbrel::kUndecidedAfterMs);
+  }
+  EXPECT_EQ(stored().lives.number, std::string(c.result) == "COMPLETE" ? 5 : 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Men, HiddenCount,
+    ::testing::Values(
+        StrikeCase{"TheRightMenAloneComplete", {30, 100, 0, 0}, {0, 1}, "COMPLETE", 1},
+        StrikeCase{"TheRightMenAndTheNextStruckComplete", {30, 100, 170, 0}, {0, 1, 2}, "COMPLETE", 2},
+        StrikeCase{"TheRightMenAndAManNeverStruckFail", {30, 100, 0, 0}, {0, 1, 3}, "TRY AGAIN", kByTheEndRule},
+        StrikeCase{"TheRightMenAndAManStruckAfterAnotherFail", {30, 100, 170, 0}, {0, 1, 3}, "TRY AGAIN", 2},
+        StrikeCase{"FewerThanAskedFailAtTheLastChosensStrike", {30, 100, 0, 0}, {0}, "TRY AGAIN", 0}),
+    [](const ::testing::TestParamInfo<StrikeCase>& p) { return std::string(p.param.name); });
+
+// Every attempt ends: one that nothing decides fails 8 s after the last
+// strike of a man (or the start), or once everything rests, whichever comes
+// first, and the menu follows two seconds later as after any failure.
+struct EndCase {
+  const char* name;
+  int level;
+  std::vector<double> falls;  // per man of kFourMen
+  std::vector<std::size_t> touches;
+  bool swinging;  // a wrecking ball swings above the men, so something always moves
+};
+
+class EveryAttemptEnds : public Men, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(EveryAttemptEnds, AnAttemptNothingCanDecideFails) {
+  const EndCase& c = GetParam();
+  std::vector<BallAt> balls;
+  for (std::size_t i = 0; i < c.falls.size(); ++i) {
+    if (c.falls[i] > 0) balls.push_back(ballAbove(kFourMen[i], c.falls[i]));
+  }
+  nlohmann::json record = designRecord(kFourMen, balls);
+  if (c.swinging) {
+    // Over the two men on the right, who have no ball, and high enough to miss their heads.
+    record["wreckingCount"] = 1;
+    record["wreckingInt"] = {{{"xBass", 340}, {"yBass", 100}, {"xBall", 430}, {"yBall", 100}, {"width", 30},
+                              {"height", 30}, {"swing", 45}}};
+  }
+  build(c.level, record);
+  for (std::size_t m : c.touches) touchMan(m);
+  const double start = now();
+  pressStart();
+  const auto when = watchStrikes(500, 25000);
+  ASSERT_EQ(outcomes(), std::vector<std::string>{"TRY AGAIN"});
+  EXPECT_EQ(stored().lives.number, 4);
+  double last = start;
+  for (const auto& [man, ms] : when) last = std::max(last, ms);
+  const double after = *outcomeMs() - last;
+  if (c.swinging) {
+    EXPECT_NEAR(after, vimbrel::kUndecidedAfterMs + kOutcomeDelayMs, 2 * engine::kFrameMs);
+  } else {
+    EXPECT_GT(after, kOutcomeDelayMs + 500);
+    EXPECT_LT(after, kOutcomeDelayMs + vimbrel::kUndecidedAfterMs - 1000);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Men, EveryAttemptEnds,
+    ::testing::Values(
+        // Level 7 asks for two men; one is chosen, and struck.
+        EndCase{"TooFewChosenFailOnceEverythingRests", 7, {30, 0, 0, 0}, {0}, false},
+        EndCase{"TooFewChosenFailEightSecondsAfterTheLastStrike", 7, {30, 0, 0, 0}, {0}, true},
+        EndCase{"NobodyStruckFailsEightSecondsAfterTheStart", 7, {}, {0}, true},
+        // Level 58 hides its count of two; the third chosen man is never struck.
+        EndCase{"AChosenManNeverStruckFailsEightSecondsAfterTheLastStrike", 58, {30, 100, 0, 0}, {0, 1, 3}, true}),
+    [](const ::testing::TestParamInfo<EndCase>& p) { return std::string(p.param.name); });
+
 }  // namespace

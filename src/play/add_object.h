@@ -103,9 +103,14 @@ class AddObject final {
   void watchUnchosen(LevelAttempt& attempt, engine::Group& group, engine::DisplayObject& man,
                      nlohmann::json& design);
   void chosenStruck(LevelAttempt& attempt, engine::Group& group, engine::DisplayObject& marker,
-                    nlohmann::json& design);
+                    const engine::DisplayObject& striker, nlohmann::json& design);
   void unchosenStruck(LevelAttempt& attempt, engine::Group& group, engine::DisplayObject& man,
-                      nlohmann::json& design);
+                      const engine::DisplayObject& striker, nlohmann::json& design);
+  /// Writes the strike to the trace and restarts the quiet time of the end rule.
+  void noteStrike(LevelAttempt& attempt, const engine::DisplayObject& man, int number,
+                  const engine::DisplayObject& striker);
+  /// Fails an attempt that can no longer be decided (kUndecidedAfterMs, rest).
+  void watchTheEnd(LevelAttempt& attempt, engine::Group& group, nlohmann::json& design);
   void scheduleOutcome(LevelAttempt& attempt, engine::Group& group, bool success, nlohmann::json& design);
   void removeWreckingJoints(LevelAttempt& attempt);
   /// The attempt of `made` if it is still the one under way, else null.

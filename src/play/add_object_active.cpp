@@ -45,7 +45,7 @@ void AddObject::addWreckingBall(engine::Group& group, double anchorX, double anc
   anchor.setFillColor(kBlack);
   anchor.setScale(1, -1);
   anchor.setPosition(f(anchorX), f(anchorY));
-  makePiece(anchor, "circle", index);
+  makePiece(anchor, "circle", index).striker = "wrecking " + std::to_string(index);
   const engine::BodyId anchorBody = physics().addBody(
       anchor, {.type = engine::BodyType::Static, .shapes = {engine::circleShape(5)}, .friction = 1, .bounce = 0});
   bass[index] = anchor.handle();
@@ -53,7 +53,7 @@ void AddObject::addWreckingBall(engine::Group& group, double anchorX, double anc
   engine::Image& weight = display.newImage(group, "assets/circle2.png", f(width), f(height));
   weight.setFillColor(kBlack);
   weight.setPosition(f(ballX), f(ballY));
-  makePiece(weight, "circle", index);
+  makePiece(weight, "circle", index).striker = "wrecking " + std::to_string(index);
   const engine::BodyId ballBody = physics().addBody(weight, roundPieceBody(width, 50));
   ball[index] = weight.handle();
 
@@ -64,7 +64,7 @@ void AddObject::addWreckingBall(engine::Group& group, double anchorX, double anc
   rod.setAnchor(0.5f, 0);
   rod.setPosition(f(anchorX), f(anchorY));
   rod.setRotation(f(ceilAngle(anchorY - ballY, anchorX - ballX) + 90));
-  makePiece(rod, "circle", index);
+  makePiece(rod, "circle", index).striker = "wrecking " + std::to_string(index);
   const engine::BodyId rodBody = physics().addBody(rod, {.type = engine::BodyType::Dynamic, .friction = 1});
   connectionT[index] = rod.handle();
 
@@ -87,7 +87,7 @@ void AddObject::addExplosion(engine::Group& group, double x, double y, double wi
                              nlohmann::json& design, int index) {
   engine::Image& barrel = game_.engine.display().newImage(group, "assets/explosive.png", f(width), f(height));
   barrel.setPosition(f(x), f(y));
-  makePiece(barrel, "circle", index);
+  makePiece(barrel, "circle", index).striker = "explosion " + std::to_string(index);
   addPieceBody("explosion", barrel);
   if (game_.debug) game_.levelBuilder.attachEditing(barrel, design, "explosion");
 }
@@ -157,7 +157,8 @@ void AddObject::startExplosionSweep(engine::Group& group, engine::Handle<engine:
     engine::Image& rock = display.newImage(*into, "assets/circle2.png", 15, 15);
     rock.setFillColor(kBlack);
     rock.setRotation(f(turn));
-    makePiece(rock, "circle", 0);
+    const Piece* barrelPiece = pieceOf(*barrel);
+    makePiece(rock, "circle", 0).striker = "blast of " + (barrelPiece ? barrelPiece->striker : std::string("explosion"));
     const double reach = sweep->near ? 50 : 100;
     rock.setPosition(f(bx + reach * std::cos(a)), f(by + reach * std::sin(a)));
     physics.addBody(rock, {.type = engine::BodyType::Dynamic, .friction = 1, .bounce = 0, .gravityScale = 0});

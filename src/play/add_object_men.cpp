@@ -59,6 +59,16 @@ void forLabels(engine::Group* labels, int number, Action action) {
   }
 }
 
+using PistonPlaces = std::vector<std::pair<engine::Handle<engine::DisplayObject>, engine::Point>>;
+
+// Every piston of the level and where it stands.
+void listPistons(engine::Group& group, PistonPlaces& out) {
+  for (const auto& child : group.children()) {
+    if (tagOf(*child) == "piston") out.push_back({child->handle(), {child->x(), child->y()}});
+    if (child->kind() == engine::DisplayObject::Kind::Group) listPistons(static_cast<engine::Group&>(*child), out);
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<LevelAttempt> AddObject::current(const AttemptHandle& made) const {
@@ -80,6 +90,7 @@ void AddObject::addMan(engine::Group& group, double x, double y, double scale, c
     engine::Group& labels = display.newGroup(&group);
     attempt.labels = labels.groupHandle();
     attempt.markers = display.newGroup(&labels).groupHandle();
+    watchTheEnd(attempt, group, design);
   }
 
   engine::Image& man = display.newImage(group, "assets/stickMan.png", small ? 14.5f : 29, small ? 30.0f : 60);
@@ -123,7 +134,7 @@ void AddObject::watchUnchosen(LevelAttempt& attempt, engine::Group& group, engin
     }
     engine::Group* g = scene.get();
     engine::DisplayObject* m = self.get();
-    if (const auto a = current(made); a && g && m) unchosenStruck(*a, *g, *m, design);
+    if (const auto a = current(made); a && g && m) unchosenStruck(*a, *g, *m, c.otherObject, design);
   });
 }
 
@@ -160,7 +171,7 @@ void AddObject::choose(LevelAttempt& attempt, engine::Group& group, engine::Disp
     c.disable();
     engine::Group* g = scene.get();
     engine::DisplayObject* m = markerHandle.get();
-    if (const auto a = current(made); a && g && m) chosenStruck(*a, *g, *m, design);
+    if (const auto a = current(made); a && g && m) chosenStruck(*a, *g, *m, c.otherObject, design);
   });
 
   // A small man's number would be too small to read on him and cross his
@@ -228,7 +239,7 @@ void AddObject::unchoose(LevelAttempt& attempt, engine::Group& group, engine::Di
 }
 
 void AddObject::chosenStruck(LevelAttempt& attempt, engine::Group& group, engine::DisplayObject& marker,
-                             nlohmann::json& design) {
+                             const engine::DisplayObject& striker, nlohmann::json& design) {
   Piece* markerPiece = pieceOf(marker);
   if (!markerPiece) return;
   engine::DisplayObject* man = markerPiece->partner.get();
@@ -251,6 +262,7 @@ void AddObject::chosenStruck(LevelAttempt& attempt, engine::Group& group, engine
     m->setX(1000);
     forLabels(a->labels.get(), number, [](engine::Text& label) { label.setAlpha(0.3f); });
   });
+  noteStrike(attempt, *man, number, striker);
   if (watch.struck) watch.struck(manIndex(*man), true);
   if (!watch.judge) return;
   if (number == attempt.collidedNumber) {
@@ -260,18 +272,27 @@ void AddObject::chosenStruck(LevelAttempt& attempt, engine::Group& group, engine
     if (!attempt.win) attempt.lost = true;
     scheduleOutcome(attempt, group, false, design);
   }
-  if (number == wholeNumber(design, "toSelect") && !attempt.lost) {
-    attempt.win = true;
-    scheduleOutcome(attempt, group, true, design);
+  // Up to level 54 exactly `toSelect` men are chosen and the one numbered
+  // `toSelect` decides. From level 55 the count is hidden and more may be
+  // chosen: every chosen man must be struck in his turn, so the last chosen
+  // decides, and wins only when at least `toSelect` were chosen.
+  const int toSelect = wholeNumber(design, "toSelect");
+  const bool countHidden = game_.saveTable.levelNumber >= 55;
+  const int deciding = countHidden ? attempt.numberInt : toSelect;
+  if (number == deciding && !attempt.lost && !attempt.win) {
+    const bool enough = attempt.numberInt >= toSelect;
+    (enough ? attempt.win : attempt.lost) = true;
+    scheduleOutcome(attempt, group, enough, design);
   }
 }
 
 void AddObject::unchosenStruck(LevelAttempt& attempt, engine::Group& group, engine::DisplayObject& man,
-                               nlohmann::json& design) {
+                               const engine::DisplayObject& striker, nlohmann::json& design) {
   Piece* piece = pieceOf(man);
   if (!piece || piece->hitUnchosen) return;
   // Only pieces of the striking kind strike; the caller has looked at the other piece.
   piece->hitUnchosen = true;
+  noteStrike(attempt, man, 0, striker);
   if (watch.struck) watch.struck(manIndex(man), false);
   if (watch.judge && !attempt.win) attempt.lost = true;
   engine::Handle<engine::Group> scene = group.groupHandle();
@@ -292,6 +313,54 @@ void AddObject::unchosenStruck(LevelAttempt& attempt, engine::Group& group, engi
     physics().removeBody(*m);
   });
   if (watch.judge) scheduleOutcome(attempt, group, false, design);
+}
+
+void AddObject::noteStrike(LevelAttempt& attempt, const engine::DisplayObject& man, int number,
+                           const engine::DisplayObject& striker) {
+  const long long frame = game_.engine.clock().frame();
+  if (attempt.startFrame >= 0) attempt.quietSinceFrame = frame;
+  const Piece* by = pieceOf(striker);
+  nlohmann::json fields = {{"man", manIndex(man)}, {"chosen", number > 0}};
+  if (number > 0) fields["number"] = number;
+  fields["by"] = by && !by->striker.empty() ? by->striker : tagOf(striker);
+  if (attempt.startFrame >= 0) {
+    fields["afterStartMs"] = static_cast<double>(frame - attempt.startFrame) * engine::kFrameMs;
+  }
+  game_.engine.trace().write("strike", std::move(fields));
+}
+
+void AddObject::watchTheEnd(LevelAttempt& attempt, engine::Group& group, nlohmann::json& design) {
+  auto pistons = std::make_shared<PistonPlaces>();
+  engine::Handle<engine::Group> scene = group.groupHandle();
+  const AttemptHandle made = handleOf(attempt);
+  // A per-frame listener of the scene: it goes with the level. It runs
+  // before the physics step, so the start's frame is seen before any strike.
+  game_.engine.frameListeners().add([this, scene, made, pistons, &design] {
+    const auto a = current(made);
+    engine::Group* g = scene.get();
+    if (!a || !g || !game_.started) return;
+    const long long frame = game_.engine.clock().frame();
+    if (a->startFrame < 0) {
+      a->quietSinceFrame = a->startFrame = frame;
+      listPistons(*g, *pistons);
+    }
+    if (!watch.judge || a->win || a->lost || a->outcomeShown) return;
+    // A piston in its stroke moves what it meets, though every body rests now.
+    bool stroking = false;
+    for (auto& [handle, last] : *pistons) {
+      const engine::DisplayObject* p = handle.get();
+      if (!p) continue;
+      stroking = stroking || p->x() != last.x || p->y() != last.y;
+      last = {p->x(), p->y()};
+    }
+    const bool still = !stroking && !physics().anyMoving(kRestSpeed, kRestTurn);
+    a->restingFrames = still ? a->restingFrames + 1 : 0;
+    const bool quiet = static_cast<double>(frame - a->quietSinceFrame) * engine::kFrameMs >= kUndecidedAfterMs;
+    if (!quiet && a->restingFrames < kRestFrames) return;
+    // Nothing can decide it any more: it fails, as a failing strike would.
+    a->lost = true;
+    scheduleOutcome(*a, *g, false, design);
+  });
 }
 
 void AddObject::scheduleOutcome(LevelAttempt& attempt, engine::Group& group, bool success, nlohmann::json& design) {

@@ -47,7 +47,7 @@ void AddObject::addCircle(engine::Group& group, double x, double y, double width
   engine::Image& ballImage = game_.engine.display().newImage(group, "assets/circle2.png", f(width), f(height));
   ballImage.setFillColor(kBlack);
   ballImage.setPosition(f(x), f(y));
-  makePiece(ballImage, "circle", index);
+  makePiece(ballImage, "circle", index).striker = "circle " + std::to_string(index);
   addPieceBody("circle", ballImage);
   if (game_.debug) game_.levelBuilder.attachEditing(ballImage, design, "circle");
 }
@@ -56,7 +56,7 @@ void AddObject::addDonut(engine::Group& group, double x, double y, double width,
                          nlohmann::json& design, int index) {
   engine::Image& ring = game_.engine.display().newImage(group, "assets/donut.png", f(width), f(height));
   ring.setPosition(f(x), f(y));
-  makePiece(ring, "circle", index);
+  makePiece(ring, "circle", index).striker = "donut " + std::to_string(index);
   addPieceBody("donut", ring);
   if (game_.debug) game_.levelBuilder.attachEditing(ring, design, "donut");
 }

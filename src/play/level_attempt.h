@@ -17,6 +17,16 @@ namespace vimbrel {
 
 struct LevelEntry;
 
+// Every attempt ends. One that nothing has decided fails ("TRY AGAIN") once
+// it can no longer be decided: this long after the last strike of a man (or
+// after the start, when none has been struck yet) ...
+inline constexpr double kUndecidedAfterMs = 8000;
+// ... or once every piece has come to rest: no body of the level moves faster
+// than these (units a second, degrees a second) and no piston strokes, for
+// this many frames in a row (a ball at the top of its bounce stops for a frame).
+inline constexpr float kRestSpeed = 1, kRestTurn = 5;
+inline constexpr int kRestFrames = 30;
+
 struct LevelAttempt {
   /// `seed` starts the attempt's random numbers; `level` is the progress of
   /// the level played (none for the empty attempt a game starts with).
@@ -32,6 +42,11 @@ struct LevelAttempt {
   bool manTouched = false;
   /// The outcome has been shown.
   bool outcomeShown = false;
+  /// The frame of the start (-1 before it), and of the start or the last
+  /// strike of a man since.
+  long long startFrame = -1, quietSinceFrame = -1;
+  /// Frames in a row in which nothing of the level has moved.
+  int restingFrames = 0;
 
   /// The random numbers of the bursts, so the same forecast always gives
   /// the same outcome.

@@ -14,6 +14,9 @@ struct Piece {
   std::string pID;  // the tag the collision rules test ("circle", "bounce", ...); empty: none
   std::string ID;   // the placement record's index, as text
   bool moved = false;
+  /// A striking piece's name in the trace: its kind and index ("circle 2",
+  /// "wrecking 1", "blast of explosion 1").
+  std::string striker;
   // Pistons.
   double power = 0;
   double pTime = 20;

@@ -6,6 +6,7 @@
 
 #include "app/game.h"
 #include "app/save_table.h"
+#include "engine/display/display.h"
 #include "engine/display/state_hash.h"
 #include "engine/input/input.h"
 #include "engine/runtime/engine.h"
@@ -22,9 +23,10 @@ namespace vimbrel {
 namespace {
 
 constexpr int kStartFrames = 2;  // frames to let a scene change settle
-// Still: nothing moves faster than this for half a second.
-constexpr float kRestSpeed = 1, kRestTurn = 5;
-constexpr int kRestFrames = 30;
+// Still: nothing moves faster than the attempt's rest speeds for as long
+// (kRestSpeed, kRestTurn, kRestFrames).
+// A man's tag: a small white box with his index, just above his head.
+constexpr float kTagHeight = 11, kTagDigitWidth = 6, kTagPadding = 3, kTagAboveHead = 2, kTagTextSize = 10;
 
 // In memory where the system has a memory file system: the tool's data are
 // thrown away, and a flush per attempt would cost more than the attempt.
@@ -62,6 +64,7 @@ struct ForecastRunner::Impl {
   std::unique_ptr<engine::Engine> engine;
   std::unique_ptr<Game> game;
   std::string written;  // what the working file holds now
+  bool tagMen = false;
 
   ~Impl() {
     game.reset();
@@ -101,7 +104,29 @@ struct ForecastRunner::Impl {
     engine->scenes().gotoScene(levelSceneName(level));
     engine->scenes().carryOut();
     frames(kStartFrames);
-    return engine->scenes().currentName() == levelSceneName(level);
+    if (engine->scenes().currentName() != levelSceneName(level)) return false;
+    if (tagMen) addManTags(record);
+    return true;
+  }
+
+  // Tags are drawn by the game's own display, above everything of the level
+  // built so far; they take no touch, so a tap on a man still reaches him.
+  void addManTags(const nlohmann::json& record) {
+    engine::Group* scene = engine->scenes().currentGroup();
+    if (!scene) return;
+    auto& display = engine->display();
+    engine::Group& tags = display.newGroup(scene);
+    for (int index : menOf(record)) {
+      const engine::DisplayObject* m = man(index);
+      if (!m) continue;
+      const std::string text = std::to_string(index);
+      const float width = kTagDigitWidth * static_cast<float>(text.size()) + kTagPadding;
+      const float y = m->y() - m->height() / 2 - kTagAboveHead - kTagHeight / 2;
+      engine::Rect& box = display.newRect(tags, m->x(), y, width, kTagHeight);
+      box.setFillColor({1, 1, 1, 1});
+      box.setStroke({0, 0, 0, 1}, 1);
+      display.newText(tags, text, m->x(), y, kFontName, kTagTextSize).setFillColor({0, 0, 0, 1});
+    }
   }
 
   // The man of the level now built with this placement index.
@@ -146,13 +171,15 @@ struct ForecastRunner::Impl {
 ForecastRunner::ForecastRunner(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 ForecastRunner::~ForecastRunner() = default;
 
-std::unique_ptr<ForecastRunner> ForecastRunner::open(const std::filesystem::path& resources, std::string* error) {
+std::unique_ptr<ForecastRunner> ForecastRunner::open(const std::filesystem::path& resources, std::string* error,
+                                                     ScreenPixels screen) {
   auto impl = std::make_unique<Impl>();
   impl->folder = freshFolder();
   engine::Options options;
   options.headless = true;
   options.dataDir = impl->folder;
   options.resources = resources;
+  if (screen.width > 0 && screen.height > 0) options.size = engine::PixelSize{screen.width, screen.height};
   impl->engine = std::make_unique<engine::Engine>(options);
   impl->engine->trace().quietNotes(true);
   if (!impl->engine->start(error)) return nullptr;
@@ -208,10 +235,12 @@ Attempt ForecastRunner::play(const nlohmann::json& record, int level, const Fore
       // It came in the frame just run: the clock has moved on since.
       attempt.ms = since(run.frame() - 1);
       attempt.digest = run.digest();
+      if (options.onFrame) options.onFrame(attempt.ms, true);
       watch = {};
       return attempt;
     }
     run.frames(1);
+    if (options.onFrame) options.onFrame(since(run.frame()), false);
     // The outcome pauses the world, so rest is seen only in runs that judge nothing.
     stillFrames = game.engine.physics().anyMoving(kRestSpeed, kRestTurn) ? 0 : stillFrames + 1;
     if (stillFrames == kRestFrames) attempt.restMs = since(run.frame() - kRestFrames);
@@ -228,6 +257,12 @@ bool ForecastRunner::picture(const nlohmann::json& record, int level, const std:
     *error = "level " + std::to_string(level) + " cannot be built";
     return false;
   }
+  return impl_->engine->saveScreenshot(file, error);
+}
+
+void ForecastRunner::tagMen(bool on) { impl_->tagMen = on; }
+
+bool ForecastRunner::screenshot(const std::filesystem::path& file, std::string* error) {
   return impl_->engine->saveScreenshot(file, error);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,13 +59,23 @@ struct PlayOptions {
   bool recordOnly = false;
   /// With `recordOnly`: go on until everything rests, struck or not.
   bool untilRest = false;
+  /// Called after every frame from the start on, with the game time since
+  /// the start, and once more, `outcome` true, when the outcome shows (a
+  /// play-test's frames).
+  std::function<void(double ms, bool outcome)> onFrame;
+};
+
+/// The headless screen of a runner, in pixels; 0 by 0 is the engine's default.
+struct ScreenPixels {
+  int width = 0, height = 0;
 };
 
 class ForecastRunner final {
  public:
   /// A headless game with the shipped resources, in a throwaway data folder
   /// in memory where the system has one (nothing is flushed to disk).
-  static std::unique_ptr<ForecastRunner> open(const std::filesystem::path& resources, std::string* error);
+  static std::unique_ptr<ForecastRunner> open(const std::filesystem::path& resources, std::string* error,
+                                               ScreenPixels screen = {});
   ~ForecastRunner();
   ForecastRunner(const ForecastRunner&) = delete;
   ForecastRunner& operator=(const ForecastRunner&) = delete;
@@ -75,6 +86,11 @@ class ForecastRunner final {
   Attempt play(const nlohmann::json& record, int level, const Forecast& forecast, const PlayOptions& options = {});
   /// Level scene `level` built from `record`, as the player first sees it, saved as a PNG.
   bool picture(const nlohmann::json& record, int level, const std::filesystem::path& file, std::string* error);
+  /// From now on every level entered shows a small tag over each man's head
+  /// with his index in the placement list, so a play-tester can name him.
+  void tagMen(bool on);
+  /// The screen as it is now, saved as a PNG.
+  bool screenshot(const std::filesystem::path& file, std::string* error);
 
  private:
   struct Impl;

@@ -17,6 +17,7 @@
 #include "engine/trace/trace.h"
 #include "measure.h"
 #include "play/level_catalogue.h"
+#include "playtest.h"
 #include "play/level_design.h"
 #include "pool.h"
 #include "workbench.h"
@@ -146,6 +147,22 @@ int main(int argc, char** argv) {
   exportVerb->add_option("data_dir", dataDir, "the game's data folder")->required();
   exportVerb->add_option("file", exportFile, "the design file to write")->required();
 
+  // The play-test verbs: what a blind play-tester sees, and nothing more.
+  CLI::App* still = app.add_subcommand("still", "a level's screen as the player first sees it, men tagged, into a PNG");
+  levelArg(still);
+  std::filesystem::path stillFile;
+  still->add_option("file", stillFile, "the PNG to write")->required();
+  std::string size = "960x720";
+  still->add_option("--size", size, "the screen in pixels, WxH (default 960x720)");
+  CLI::App* playVerb =
+      app.add_subcommand("play", "plays a forecast as a player would; prints who burst when and the outcome");
+  levelArg(playVerb);
+  std::string forecastText;
+  playVerb->add_option("--forecast", forecastText, "the men in the order chosen, by their tags: 3,1,2")->required();
+  std::filesystem::path framesDir;
+  playVerb->add_option("--frames-dir", framesDir, "also write the screen every 0.25 s of game time, as PNGs");
+  playVerb->add_option("--size", size, "the frames' screen in pixels, WxH (default 960x720)");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -165,6 +182,22 @@ int main(int argc, char** argv) {
   auto designs = Designs::load(settings.designSource, &error);
   if (!designs) return fail(error);
   if (level) list = std::vector<int>{level};
+
+  if (still->parsed() || playVerb->parsed()) {
+    const nlohmann::json* shown = designs->recordOf(level);
+    if (!shown) {
+      return fail("there is no design for level " + std::to_string(level) + " in " +
+                  settings.designSource.string());
+    }
+    const auto pixels = parseScreen(size);
+    if (!pixels) {
+      return usageError("--size needs the width and height in pixels, like 960x720, not \"" + size + "\"");
+    }
+    if (still->parsed()) return stillPicture(settings.resources, *shown, level, stillFile, *pixels, std::cerr);
+    const std::optional<std::filesystem::path> frames =
+        framesDir.empty() ? std::nullopt : std::optional<std::filesystem::path>(framesDir);
+    return playForecast(settings.resources, *shown, level, forecastText, frames, *pixels, std::cout, std::cerr);
+  }
 
   Workbench bench(*designs, settings);
   auto run = [&]() -> int {

@@ -73,8 +73,8 @@ struct Work {
 std::vector<Forecast> everyForecast(const std::vector<int>& men, int toSelect, bool countHidden) {
   std::vector<Forecast> out = forecastsOf(men, static_cast<std::size_t>(toSelect));
   if (!countHidden || men.size() > kMaxMenForEveryCount) return out;
-  for (std::size_t count = 1; count <= men.size(); ++count) {
-    if (count == static_cast<std::size_t>(toSelect)) continue;
+  // Fewer men than asked never win: the count is hidden, not lowered.
+  for (std::size_t count = static_cast<std::size_t>(toSelect) + 1; count <= men.size(); ++count) {
     auto more = forecastsOf(men, count);
     out.insert(out.end(), more.begin(), more.end());
   }
@@ -156,8 +156,8 @@ std::vector<LevelMeasure> measureSubjects(const std::vector<Subject>& subjects, 
     w.ownRun.resize(w.forecasts.size());
     for (std::size_t f = 0; f < w.forecasts.size(); ++f) {
       const ManSet set(w.forecasts[f].begin(), w.forecasts[f].end());
-      const Verdict v = judgeForecast(run.strikes, w.forecasts[f], w.m.toSelect);
-      if (firstBlock(run, set) > (v.decided ? v.ms : kLimitMs)) continue;
+      const Verdict v = judgeForecast(run.strikes, w.forecasts[f], w.m.toSelect, w.m.countHidden);
+      if (firstBlock(run, set) > v.ms) continue;
       w.ownRun[f] = set;
       if (!w.setJobs.count(set)) w.setJobs[set] = add(w.record, w.m.level, Forecast(set.begin(), set.end()), recordOnly);
     }
@@ -175,7 +175,7 @@ std::vector<LevelMeasure> measureSubjects(const std::vector<Subject>& subjects, 
     std::vector<std::size_t> losers;
     for (std::size_t f = 0; f < n && !options.exact; ++f) {
       const Attempt& run = w.ownRun[f] ? setRuns[w.setJobs[*w.ownRun[f]]] : base[w.baseJob];
-      w.predicted[f] = judgeForecast(run.strikes, w.forecasts[f], w.m.toSelect);
+      w.predicted[f] = judgeForecast(run.strikes, w.forecasts[f], w.m.toSelect, w.m.countHidden);
       if (w.predicted[f].won) {
         w.checks.push_back({f, add(w.record, w.m.level, w.forecasts[f], decide)});
       } else {
@@ -194,12 +194,13 @@ std::vector<LevelMeasure> measureSubjects(const std::vector<Subject>& subjects, 
     w.m.answer = recordedAnswer(*w.record);
     w.m.answerRecorded = w.m.answer.has_value();
     if (!w.m.answer) {
-      // The quickest predicted winner of the asked count stands in.
-      double best = std::numeric_limits<double>::infinity();
+      // The shortest predicted winner stands in, the quickest of them.
+      std::pair<std::size_t, double> best{std::numeric_limits<std::size_t>::max(), 0};
       for (std::size_t f = 0; f < n; ++f) {
         const Verdict& v = w.predicted[f];
-        if (v.won && w.forecasts[f].size() == static_cast<std::size_t>(w.m.toSelect) && v.ms < best) {
-          best = v.ms;
+        const std::pair<std::size_t, double> it{w.forecasts[f].size(), v.ms};
+        if (v.won && it < best) {
+          best = it;
           w.m.answer = w.forecasts[f];
         }
       }
@@ -240,21 +241,26 @@ std::vector<LevelMeasure> measureSubjects(const std::vector<Subject>& subjects, 
                                                                                   : ": judged a loss, the game won it"));
         }
       }
-      std::vector<std::pair<double, Forecast>> winners;
+      // Up to level 54 the player chooses exactly the asked number; from 55,
+      // with the count hidden, any number from it up (every forecast listed).
+      std::vector<std::pair<std::pair<std::size_t, double>, Forecast>> winners;
       for (std::size_t f = 0; f < w.forecasts.size(); ++f) {
         const bool win = exact[f].value_or(w.predicted[f].won);
-        const bool asked = w.forecasts[f].size() == static_cast<std::size_t>(m.toSelect);
+        const std::size_t size = w.forecasts[f].size();
+        const bool asked = m.countHidden ? size >= static_cast<std::size_t>(m.toSelect)
+                                         : size == static_cast<std::size_t>(m.toSelect);
         ++m.forecasts;
         if (asked) ++m.askedForecasts;
         if (!win) continue;
         ++m.wins;
         if (!asked) continue;
         ++m.askedWins;
-        winners.push_back({w.predicted[f].ms, w.forecasts[f]});
+        winners.push_back({{size, w.predicted[f].ms}, w.forecasts[f]});
       }
+      // The shortest first, the quickest of a length first.
       std::stable_sort(winners.begin(), winners.end(),
                        [](const auto& a, const auto& b) { return a.first < b.first; });
-      for (auto& [ms, f] : winners) m.winners.push_back(f);
+      for (auto& [key, f] : winners) m.winners.push_back(f);
       m.winRate = m.askedForecasts ? static_cast<double>(m.askedWins) / static_cast<double>(m.askedForecasts) : 0;
       if (m.answer) {
         const Attempt& a = results[w.answerJob];

@@ -34,9 +34,11 @@ struct LevelMeasure {
   bool countHidden = false;  // from level 55 more men may be chosen
   int men = 0;
   std::size_t forecasts = 0, wins = 0;            // every forecast a player can make
-  std::size_t askedForecasts = 0, askedWins = 0;  // those of the asked number of men
-  double winRate = 0;                             // askedWins / askedForecasts
-  std::vector<Forecast> winners;                  // of the asked number, quickest first
+  // Those a player can make of the asked number of men, or with the count
+  // hidden of any number from it up to every man shown.
+  std::size_t askedForecasts = 0, askedWins = 0;
+  double winRate = 0;             // askedWins / askedForecasts
+  std::vector<Forecast> winners;  // of those, the shortest first, the quickest of a length first
   std::optional<Forecast> answer;
   bool answerRecorded = false;
   std::optional<double> decideMs;  // the answer's deciding strike, from the start
@@ -63,7 +65,8 @@ std::vector<LevelMeasure> measureSubjects(const std::vector<Subject>& subjects, 
                                           const MeasureOptions& options, std::string* error);
 
 /// Every forecast a player can make on a level, the asked count first; with
-/// the count hidden, of every count too (up to nine men: beyond, they are too many).
+/// the count hidden, of every larger count too (up to nine men: beyond, they
+/// are too many).
 std::vector<Forecast> everyForecast(const std::vector<int>& men, int toSelect, bool countHidden);
 /// The recorded answer of a design record, if it holds a usable one.
 std::optional<Forecast> recordedAnswer(const nlohmann::json& record);

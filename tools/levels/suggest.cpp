@@ -136,7 +136,12 @@ int Workbench::suggest(int level, int tries) {
   int kept = 0;
   for (std::size_t i = 0; i < measures.size(); ++i) {
     const LevelMeasure& m = measures[i];
-    if (!m.problem.empty() || m.askedWins != 1 || m.fairness < kFairEnough || !m.disagreements.empty()) continue;
+    // One winner of the asked number: with the count hidden, the longer
+    // forecasts that add the men struck next in their turn win too.
+    const auto ofTheAskedNumber = std::count_if(m.winners.begin(), m.winners.end(), [&m](const Forecast& f) {
+      return f.size() == static_cast<std::size_t>(m.toSelect);
+    });
+    if (!m.problem.empty() || ofTheAskedNumber != 1 || m.fairness < kFairEnough || !m.disagreements.empty()) continue;
     ++kept;
     std::printf("# level %d, suggestion %d: %s\n#   one winner of %zu (%s), fair %.0f%%, decides %.1f s\n", level, kept,
                 changes[i].c_str(), m.askedForecasts, describe(m.winners.front()).c_str(), m.fairness * 100,

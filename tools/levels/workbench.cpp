@@ -95,6 +95,13 @@ StageSummary summarize(const std::vector<LevelMeasure>& results, int stage) {
   return s;
 }
 
+// Which strike of a winning forecast decides it: the asked number's, or with
+// the count hidden the last chosen man's.
+std::size_t decidingStrike(int level, const Forecast& forecast) {
+  const LevelInfo info = levelInfo(level);
+  return info.hidesMenCount ? forecast.size() : static_cast<std::size_t>(info.toSelect);
+}
+
 std::vector<int> strikeOrder(const Attempt& a) {
   std::vector<int> out;
   for (const Strike& s : a.strikes) out.push_back(s.man);
@@ -206,8 +213,8 @@ int Workbench::measure(const std::vector<int>& levels) {
                 m.nudges ? percent(m.fairness).c_str() : "-", m.nudgesWon, m.nudges, seconds(m.decideMs).c_str(),
                 seconds(m.restMs).c_str(), joined(m.kinds, ",").c_str());
     if (m.countHidden) {
-      std::printf("          (count hidden: the rate is over forecasts of %d men; of every count %zu of %zu win)\n",
-                  m.toSelect, m.wins, m.forecasts);
+      std::printf("          (count hidden: the rate is over every forecast of %d men or more, %d at most)\n",
+                  m.toSelect, m.men);
     }
     if (m.answer) {
       std::printf("          answer %s%s\n", describe(*m.answer).c_str(), m.answerRecorded ? "" : " (not recorded yet)");
@@ -247,8 +254,10 @@ int Workbench::record(const std::vector<int>& levels) {
       std::printf("level %2d: NOT RECORDED: %s\n", m.level, m.problem.empty() ? "no winning forecast" : m.problem.c_str());
       continue;
     }
+    // The recorded answer stays while it wins and is as short as any winner.
     const auto kept = std::find(m.winners.begin(), m.winners.end(), m.answer.value_or(Forecast{}));
-    const Forecast answer = m.answerRecorded && kept != m.winners.end() ? *kept : m.winners.front();
+    const bool keep = m.answerRecorded && kept != m.winners.end() && kept->size() == m.winners.front().size();
+    const Forecast answer = keep ? *kept : m.winners.front();
     jobs.push_back({designs_.recordOf(m.level), m.level, answer, {}});
     played.push_back(&m);
   }
@@ -262,7 +271,8 @@ int Workbench::record(const std::vector<int>& levels) {
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     const LevelMeasure& m = *played[i];
     const Attempt& a = attempts[i];
-    if (a.result != "COMPLETE" || a.strikes.size() < static_cast<std::size_t>(m.toSelect)) {
+    const std::size_t deciding = decidingStrike(m.level, jobs[i].forecast);
+    if (a.result != "COMPLETE" || a.strikes.size() < deciding) {
       ++failing;
       std::printf("level %2d: NOT RECORDED: %s did not win when played again\n", m.level,
                   describe(jobs[i].forecast).c_str());
@@ -271,7 +281,7 @@ int Workbench::record(const std::vector<int>& levels) {
     nlohmann::json& record = *designs_.recordOf(m.level);
     record["answer"] = {{"forecast", jobs[i].forecast},
                         {"strikes", strikeOrder(a)},
-                        {"decidedMs", a.strikes[static_cast<std::size_t>(m.toSelect) - 1].ms}};
+                        {"decidedMs", a.strikes[deciding - 1].ms}};
     if (!designs_.save(m.level, &error)) {
       std::fprintf(stderr, "vimbrel-levels: %s\n", error.c_str());
       return 2;
@@ -309,7 +319,7 @@ int Workbench::replay(const std::vector<int>& levels) {
     const Attempt& a = attempts[i];
     const RecordedStrikes& want = expected[i];
     const int level = jobLevels[i];
-    const std::size_t deciding = static_cast<std::size_t>(levelInfo(level).toSelect);
+    const std::size_t deciding = decidingStrike(level, want.forecast);
     const double decided = a.strikes.size() >= deciding ? a.strikes[deciding - 1].ms : -1;
     if (a.result != "COMPLETE") {
       ++failing;
@@ -338,7 +348,8 @@ int Workbench::table() {
   std::printf("# The levels\n\nEvery level's measures, made by `vimbrel-levels table > docs/levels.md` (the level\n"
               "tool plays them through the game): the men it asks for (hidden from the player in stage 4), the\n"
               "men it shows, its piece kinds, the blind-guess win rate over the forecasts of the asked number\n"
-              "of men, fairness (the share of layouts with one piece nudged by 1 unit in one of 8 directions in\n"
+              "of men (stage 4, where the count is hidden: of every number from it up to the men shown),\n"
+              "fairness (the share of layouts with one piece nudged by 1 unit in one of 8 directions in\n"
               "which the recorded answer still wins), the time from start to the deciding strike, and when\n"
               "everything comes to rest (\"-\": still rolling after 20 s). The contact sheet is\n"
               "[contact-sheet.png](contact-sheet.png) (`vimbrel-levels sheet docs/contact-sheet.png`).\n\n");
