@@ -20,6 +20,8 @@
 #include "playtest.h"
 #include "play/level_design.h"
 #include "pool.h"
+#include "sameness.h"
+#include "thinking_report.h"
 #include "workbench.h"
 
 namespace vimbrel::levels {
@@ -142,6 +144,13 @@ int main(int argc, char** argv) {
   levelArg(suggest);
   int tries = 50;
   suggest->add_option("--tries,-k", tries, "variations to try")->check(CLI::PositiveNumber);
+  CLI::App* same = app.add_subcommand("same", "pairs of levels whose layouts match after a mirror and a shift");
+  double below = kSameLayout;
+  std::vector<std::string> askedPairs;
+  same->add_option("--below", below, "list the pairs closer than this (0 the same layout, 1 nothing alike)")
+      ->check(CLI::Range(0.0, 1.0));
+  same->add_option("--pair", askedPairs, "also the distance of this pair, e.g. 20,36 (repeatable)");
+  same->add_flag("--json", settings.json, "one JSON object a pair, for machines");
   CLI::App* exportVerb = app.add_subcommand("export", "the level editor's designs of a data folder, as a design file");
   std::filesystem::path dataDir, exportFile;
   exportVerb->add_option("data_dir", dataDir, "the game's data folder")->required();
@@ -209,6 +218,17 @@ int main(int argc, char** argv) {
     if (table->parsed()) return bench.table();
     if (sheet->parsed()) return bench.sheet(*list, sheetFile);
     if (suggest->parsed()) return bench.suggest(level, tries);
+    if (same->parsed()) {
+      std::vector<std::pair<int, int>> pairs;
+      for (const std::string& text : askedPairs) {
+        const auto levelsOfPair = parseLevels(text, &error);
+        if (!levelsOfPair || levelsOfPair->size() != 2 || text.find('-') != std::string::npos) {
+          return usageError("a pair is two levels, \"20,36\", not \"" + text + "\"");
+        }
+        pairs.push_back({(*levelsOfPair)[0], (*levelsOfPair)[1]});
+      }
+      return printSameness(*designs, below, pairs, settings.json);
+    }
     return fail("no verb");
   };
   const int status = run();

@@ -66,7 +66,45 @@ struct Work {
   std::vector<std::pair<std::size_t, std::size_t>> checks;  // forecast, job
   std::size_t answerJob = 0, restJob = 0;
   std::vector<std::pair<std::string, std::size_t>> nudgeJobs;  // description, job
+  std::vector<Strike> answerStrikes;  // as the game struck them, until the answer was decided
 };
+
+// The measures of thinking, from each level's answer watched as it runs (with
+// no answer, the run with nobody chosen); the naive forecasters judged
+// against every winning forecast.
+bool addThinking(std::vector<LevelMeasure>& out, const std::vector<Work>& work, Pool& pool, std::string* error) {
+  std::vector<TraceJob> jobs;
+  std::vector<std::size_t> of;  // the measure of each job
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (!out[i].problem.empty()) continue;
+    jobs.push_back({work[i].record, out[i].level, out[i].answerRecorded ? *out[i].answer : Forecast{}});
+    of.push_back(i);
+  }
+  if (jobs.empty()) return true;
+  const std::vector<Trace> traces = traceRuns(jobs, pool.resources(), pool.workers(), error);
+  if (traces.empty()) return false;
+  for (std::size_t k = 0; k < jobs.size(); ++k) {
+    LevelMeasure& m = out[of[k]];
+    const Trace& trace = traces[k];
+    // The watched run is the game's own: the same men struck at the same moments.
+    const auto& game = work[of[k]].answerStrikes;
+    for (std::size_t s = 0; s < game.size() && !jobs[k].forecast.empty() && trace.problem.empty(); ++s) {
+      if (s >= trace.strikes.size() || trace.strikes[s].man != game[s].man || trace.strikes[s].ms != game[s].ms) {
+        m.disagreements.push_back("the watched run of the answer strikes otherwise than the game's");
+        break;
+      }
+    }
+    m.thinking = thinkingOf(trace, jobs[k].forecast, m.toSelect);
+    m.thinking.heights = menHeights(*jobs[k].record);
+    if (!m.thinking.measured) continue;
+    m.thinking.guesses = naiveForecasts(trace);
+    judgeGuesses(m.thinking.guesses, m.countHidden ? m.everyWinner : m.winners, m.toSelect, m.countHidden);
+    for (const NaiveGuess& g : m.thinking.guesses) {
+      if (g.wins) m.thinking.guessedBy.push_back(g.name);
+    }
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -253,6 +291,7 @@ std::vector<LevelMeasure> measureSubjects(const std::vector<Subject>& subjects, 
         if (asked) ++m.askedForecasts;
         if (!win) continue;
         ++m.wins;
+        m.everyWinner.push_back(w.forecasts[f]);
         if (!asked) continue;
         ++m.askedWins;
         winners.push_back({{size, w.predicted[f].ms}, w.forecasts[f]});
@@ -264,6 +303,7 @@ std::vector<LevelMeasure> measureSubjects(const std::vector<Subject>& subjects, 
       m.winRate = m.askedForecasts ? static_cast<double>(m.askedWins) / static_cast<double>(m.askedForecasts) : 0;
       if (m.answer) {
         const Attempt& a = results[w.answerJob];
+        w.answerStrikes = a.strikes;
         if (won(a)) m.decideMs = a.ms;
         m.restMs = results[w.restJob].restMs;
         for (const auto& [name, job] : w.nudgeJobs) {
@@ -279,6 +319,7 @@ std::vector<LevelMeasure> measureSubjects(const std::vector<Subject>& subjects, 
     }
     out.push_back(std::move(m));
   }
+  if (options.thinking && !addThinking(out, work, pool, error)) return {};
   return out;
 }
 
@@ -305,6 +346,7 @@ nlohmann::json toJson(const LevelMeasure& m) {
   j["kinds"] = m.kinds;
   j["verified"] = m.verified;
   j["disagreements"] = m.disagreements;
+  j["thinking"] = toJson(m.thinking);
   return j;
 }
 

@@ -15,6 +15,7 @@
 
 #include "designs.h"
 #include "pool.h"
+#include "thinking.h"
 #include "top/forecast_runner.h"
 
 namespace vimbrel::levels {
@@ -25,6 +26,8 @@ struct MeasureOptions {
   std::size_t loserSample = 12;
   /// Play every forecast through the game instead of judging them from one run.
   bool exact = false;
+  /// Watch the answer's run for the measures of thinking (chains, races, decoys, naive guesses).
+  bool thinking = false;
 };
 
 struct LevelMeasure {
@@ -49,6 +52,8 @@ struct LevelMeasure {
   std::vector<std::string> kinds;   // the piece kinds the level builds
   std::size_t verified = 0;         // forecasts played again through the game
   std::vector<std::string> disagreements;
+  std::vector<Forecast> everyWinner;  // of every count a player may choose
+  Thinking thinking;                  // from the answer's watched run
 };
 
 /// A design record to measure as the level scene `level` would show it.

@@ -33,6 +33,7 @@ class Pool final {
   /// or died.
   bool play(const std::vector<Job>& jobs, std::vector<Attempt>& results, std::string* error);
   int workers() const { return workers_; }
+  const std::filesystem::path& resources() const { return resources_; }
 
  private:
   bool playHere(const std::vector<Job>& jobs, std::vector<Attempt>& results, std::string* error);

@@ -6,6 +6,7 @@
 
 #include "play/level_catalogue.h"
 #include "play/level_design.h"
+#include "thinking_report.h"
 
 namespace vimbrel::levels {
 namespace {
@@ -126,9 +127,10 @@ double median(std::vector<double> values) {
 Workbench::Workbench(Designs& designs, Settings settings)
     : designs_(designs), settings_(std::move(settings)), pool_(settings_.resources, settings_.workers) {}
 
-std::vector<LevelMeasure> Workbench::measured(const std::vector<int>& levels, bool fairness) {
+std::vector<LevelMeasure> Workbench::measured(const std::vector<int>& levels, bool fairness, bool thinking) {
   MeasureOptions options;
   options.fairness = fairness;
+  options.thinking = thinking;
   options.exact = settings_.exact;
   std::string error;
   auto out = measureLevels(designs_, levels, pool_, options, &error);
@@ -195,7 +197,7 @@ int Workbench::check(const std::vector<int>& levels) {
 }
 
 int Workbench::measure(const std::vector<int>& levels) {
-  const auto results = measured(levels, !settings_.noFairness);
+  const auto results = measured(levels, !settings_.noFairness, true);
   if (results.empty()) return 2;
   bool anyProblem = false;
   for (const LevelMeasure& m : results) {
@@ -225,11 +227,19 @@ int Workbench::measure(const std::vector<int>& levels) {
       std::printf("          lost when nudged: %zu layouts, e.g. %s\n", m.unfair.size(),
                   joined(std::vector<std::string>(m.unfair.begin(), m.unfair.begin() + 12), "; ").c_str());
     }
+    for (const auto& line : thinkingLines(m)) std::printf("          %s\n", line.c_str());
     for (const auto& d : m.disagreements) std::printf("          note: %s\n", d.c_str());
     const auto misses = missed(m);
     if (!misses.empty()) std::printf("          misses: %s\n", joined(misses, "; ").c_str());
   }
-  if (settings_.json || results.size() < 2) return anyProblem ? 2 : 0;
+  if (results.size() < 2) return anyProblem ? 2 : 0;
+  const std::vector<ClosePair> pairs = closePairsAmong(designs_, results);
+  if (settings_.json) {
+    for (int stage = 1; stage <= 4; ++stage) {
+      if (summarize(results, stage).levels) std::printf("%s\n", stageThinkingJson(results, stage, pairs).dump().c_str());
+    }
+    return anyProblem ? 2 : 0;
+  }
   for (int stage = 1; stage <= 4; ++stage) {
     const StageSummary s = summarize(results, stage);
     if (s.levels == 0) continue;
@@ -238,6 +248,7 @@ int Workbench::measure(const std::vector<int>& levels) {
                 stage, s.medianRate, kStageMedian[stage], s.medianRate > kStageMedian[stage] ? ": MISSED" : "",
                 percent(s.lowestFairness).c_str(), seconds(s.slowestMs).c_str(),
                 s.missing.empty() ? "none" : joined(s.missing, ", ").c_str());
+    std::printf("%s\n", stageThinking(results, stage, pairs).c_str());
   }
   return anyProblem ? 2 : 0;
 }
@@ -343,7 +354,7 @@ int Workbench::replay(const std::vector<int>& levels) {
 int Workbench::table() {
   std::vector<int> all;
   for (int n = 1; n <= 72; ++n) all.push_back(n);
-  const auto results = measured(all, true);
+  const auto results = measured(all, true, true);
   if (results.empty()) return 2;
   std::printf("# The levels\n\nEvery level's measures, made by `vimbrel-levels table > docs/levels.md` (the level\n"
               "tool plays them through the game): the men it asks for (hidden from the player in stage 4), the\n"
@@ -353,18 +364,20 @@ int Workbench::table() {
               "which the recorded answer still wins), the time from start to the deciding strike, and when\n"
               "everything comes to rest (\"-\": still rolling after 20 s). The contact sheet is\n"
               "[contact-sheet.png](contact-sheet.png) (`vimbrel-levels sheet docs/contact-sheet.png`).\n\n");
-  std::printf("| level | asks | men | piece kinds | win rate | fairness | decides | rests | misses |\n");
-  std::printf("|---:|---:|---:|---|---:|---:|---:|---:|---|\n");
+  std::printf("%s\n", thinkingLegend().c_str());
+  std::printf("| level | asks | men | piece kinds | win rate | fairness | decides | rests%s | misses |\n",
+              thinkingHeadings().c_str());
+  std::printf("|---:|---:|---:|---|---:|---:|---:|---:%s|---|\n", thinkingAlignments().c_str());
   for (const LevelMeasure& m : results) {
     std::vector<std::string> kinds;
     for (const auto& k : m.kinds) {
       if (k != "man") kinds.push_back(k);
     }
     const auto misses = missed(m);
-    std::printf("| %d | %d%s | %d | %s | %zu/%zu = %.3f | %s | %s | %s | %s |\n", m.level, m.toSelect,
+    std::printf("| %d | %d%s | %d | %s | %zu/%zu = %.3f | %s | %s | %s%s | %s |\n", m.level, m.toSelect,
                 m.countHidden ? " (hidden)" : "", m.men, joined(kinds, ", ").c_str(), m.askedWins, m.askedForecasts,
                 m.winRate, m.nudges ? percent(m.fairness).c_str() : "-", seconds(m.decideMs).c_str(),
-                seconds(m.restMs).c_str(), misses.empty() ? "" : joined(misses, "; ").c_str());
+                seconds(m.restMs).c_str(), thinkingCells(m).c_str(), misses.empty() ? "" : joined(misses, "; ").c_str());
   }
   std::printf("\n| stage | median win rate | at most | lowest fairness | slowest decision |\n|---:|---:|---:|---:|---:|\n");
   for (int stage = 1; stage <= 4; ++stage) {
@@ -372,6 +385,7 @@ int Workbench::table() {
     std::printf("| %d | %.3f | %.3f | %s | %s |\n", stage, s.medianRate, kStageMedian[stage],
                 percent(s.lowestFairness).c_str(), seconds(s.slowestMs).c_str());
   }
+  std::printf("\n%s", thinkingStageTable(results, closePairsAmong(designs_, results)).c_str());
   return 0;
 }
 

@@ -42,7 +42,7 @@ class Workbench final {
   int suggest(int level, int tries);
 
  private:
-  std::vector<LevelMeasure> measured(const std::vector<int>& levels, bool fairness);
+  std::vector<LevelMeasure> measured(const std::vector<int>& levels, bool fairness, bool thinking = false);
   Designs& designs_;
   Settings settings_;
   Pool pool_;

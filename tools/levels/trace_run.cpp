@@ -1,0 +1,716 @@
+#include "trace_run.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <map>
+#include <random>
+#include <set>
+
+#include "app/game.h"
+#include "engine/input/input.h"
+#include "engine/runtime/engine.h"
+#include "engine/runtime/stop_signal.h"
+#include "engine/storage/files.h"
+#include "play/add_object.h"
+#include "play/level_attempt.h"
+#include "play/level_catalogue.h"
+#include "play/level_design.h"
+#include "play/piece.h"
+#include "top/scenes.h"
+
+namespace vimbrel::levels {
+namespace {
+
+constexpr double kLimitMs = 20000;
+constexpr int kStartFrames = 2;  // frames to let a scene change settle, as every run of the tool does
+// A piece moves when it goes faster than this; it rests again after a quarter
+// second below the lower speeds.
+constexpr double kMoveSpeed = 10, kMoveTurn = 20;
+constexpr double kRestSpeed = 3, kRestTurn = 8;
+constexpr int kRestFrames = 15;
+// A contact that ended this many frames ago still counts as a push.
+constexpr int kRecentFrames = 10;
+// The first motion of an episode: its first quarter second.
+constexpr int kFirstMotionFrames = 15;
+// A moving piece is knocked on by another when, within a few frames of their
+// meeting, its velocity changes by more than this, and by a good share of it.
+constexpr double kKnock = 40, kKnockShare = 0.3;
+constexpr int kKnockFrames = 3;
+// Half the man's body: torso 26 wide, head to feet 60 high.
+constexpr double kManHalfWidth = 13, kManHalfHeight = 30;
+// A blast's fragments stand 50 or 100 units from their barrel.
+constexpr double kFragmentNear = 50, kFragmentFar = 100;
+
+std::filesystem::path freshFolder() {
+  std::random_device rd;
+  const std::string name = "vimbrel-trace-" + std::to_string(rd()) + std::to_string(rd());
+  std::error_code ec;
+  const std::filesystem::path memory = "/dev/shm";
+  auto dir = (std::filesystem::is_directory(memory, ec) ? memory : std::filesystem::temp_directory_path()) / name;
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+double gapToMan(const TracedMan& man, TracePoint c, double radius) {
+  const double dx = std::max(0.0, std::abs(c.x - man.x) - kManHalfWidth);
+  const double dy = std::max(0.0, std::abs(c.y - man.y) - kManHalfHeight);
+  return std::hypot(dx, dy) - radius;
+}
+
+std::vector<TracePoint> outlineOf(const engine::DisplayObject& o, const std::vector<engine::Point>& local) {
+  std::vector<TracePoint> out;
+  const engine::Affine world = o.worldTransform();
+  for (const engine::Point& p : local) {
+    const engine::Point w = world.apply(p);
+    out.push_back({w.x, w.y});
+  }
+  return out;
+}
+
+std::vector<engine::Point> rectCorners(const engine::DisplayObject& o) {
+  const float w = o.width(), h = o.height(), l = -o.anchorX() * w, t = -o.anchorY() * h;
+  return {{l, t}, {l + w, t}, {l + w, t + h}, {l, t + h}};
+}
+
+TracePoint centreOf(const std::vector<TracePoint>& outline) {
+  TracePoint c;
+  for (const auto& p : outline) c.x += p.x / static_cast<double>(outline.size()), c.y += p.y / static_cast<double>(outline.size());
+  return c;
+}
+
+class Tracer final {
+ public:
+  static std::unique_ptr<Tracer> open(const std::filesystem::path& resources, std::string* error) {
+    auto t = std::unique_ptr<Tracer>(new Tracer);
+    t->folder_ = freshFolder();
+    engine::Options options;
+    options.headless = true;
+    options.dataDir = t->folder_;
+    options.resources = resources;
+    t->engine_ = std::make_unique<engine::Engine>(options);
+    t->engine_->trace().quietNotes(true);
+    if (!t->engine_->start(error)) return nullptr;
+    t->game_ = std::make_unique<Game>(*t->engine_);
+    registerScenes(*t->game_);
+    t->game_->programEntry();
+    t->engine_->scenes().carryOut();
+    t->engine_->runFrame();
+    return t;
+  }
+
+  ~Tracer() {
+    game_.reset();
+    engine_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+
+  Trace run(const TraceJob& job);
+
+ private:
+  Tracer() = default;
+
+  struct Motion {
+    engine::Handle<engine::DisplayObject> object;
+    double x = 0, y = 0, rotation = 0;
+    double vx = 0, vy = 0, spin = 0;  // over the last frame (spin in degrees a second)
+    double reach = 0;  // from its place to its farthest point: a turn's speed at its rim
+    bool moving = false;
+    int stillFrames = 0;
+    int episode = -1;       // the latest
+    int firstMotion = 0;    // frames of the latest episode's first motion still to watch
+  };
+
+  bool enter(const nlohmann::json& record, int level);
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) engine_->runFrame();
+  }
+  void tap(float x, float y) {
+    engine_->input().push(engine::TouchPhase::Began, x, y);
+    engine_->input().push(engine::TouchPhase::Ended, x, y);
+    frames(1);
+  }
+  void discover(const nlohmann::json& record);
+  void walk(engine::Group& group, const std::function<void(engine::DisplayObject&)>& visit);
+  int pieceOfObject(engine::DisplayObject& object);
+  int fragmentBarrel(const engine::DisplayObject& rock) const;
+  bool touching(int p, int q) const;
+  /// How fast a piece went over the last frame, a turn counted at its rim.
+  static double speedOf(const Motion& m);
+  void watchContacts(int piece, engine::DisplayObject& object);
+  void watchMan(engine::DisplayObject& object, int man);
+  void step();
+  double now() const { return static_cast<double>(engine_->clock().frame() - start_) * engine::kFrameMs; }
+
+  std::filesystem::path folder_;
+  std::unique_ptr<engine::Engine> engine_;
+  std::unique_ptr<Game> game_;
+  std::string written_;
+
+  // The run being watched.
+  Trace trace_;
+  long long start_ = 0;
+  bool beforeDecision_ = true;
+  std::map<const engine::DisplayObject*, std::pair<engine::Handle<engine::DisplayObject>, int>> pieceAt_;
+  std::map<const engine::DisplayObject*, engine::Handle<engine::DisplayObject>> fragments_;
+  std::vector<Motion> motion_;  // per piece
+  std::map<std::pair<int, int>, int> contactCount_;           // (self, other) shapes touching
+  std::map<std::pair<int, int>, long long> lastContact_;      // (low, high) frame of the latest begin or end
+  std::map<std::pair<int, int>, long long> lastBegin_;        // (low, high) frame of the latest begin
+  std::map<int, TracedStrike> firstHit_;                      // man: the first striking contact
+  struct Meeting {
+    int piece = -1, other = -1;
+    long long frame = 0;
+    double vx = 0, vy = 0, spin = 0;  // the piece's motion as they met
+    double otherSpeed = 0;            // how fast the other went then
+  };
+  std::vector<Meeting> meetings_;  // of a moving piece with another, still to be judged a knock or not
+  std::map<int, Pass> closest_;
+};
+
+bool Tracer::enter(const nlohmann::json& record, int level) {
+  const LevelInfo info = levelInfo(level);
+  const std::string text = nlohmann::json{{levelKey(info.record), record}}.dump();
+  if (text != written_) {
+    std::string error;
+    if (!engine::files::writeAtomic(engine_->folders().document(kDesignFileName), text, &error)) return false;
+    written_ = text;
+  }
+  if (game_->saveTable.lives.number < 5) {
+    game_->saveTable.lives.number = 5;
+    game_->saveTheTable();
+  }
+  engine_->physics().stop();
+  engine_->scenes().gotoScene(levelSceneName(level));
+  engine_->scenes().carryOut();
+  frames(kStartFrames);
+  return engine_->scenes().currentName() == levelSceneName(level);
+}
+
+void Tracer::walk(engine::Group& group, const std::function<void(engine::DisplayObject&)>& visit) {
+  for (const auto& child : group.children()) {
+    visit(*child);
+    if (child->kind() == engine::DisplayObject::Kind::Group) walk(static_cast<engine::Group&>(*child), visit);
+  }
+}
+
+// Every piece of the level as built, named by its placement record.
+void Tracer::discover(const nlohmann::json& record) {
+  engine::Physics& physics = engine_->physics();
+  engine::Group* scene = engine_->scenes().currentGroup();
+  if (!scene) return;
+  std::map<std::pair<std::string, int>, int> byName;
+  std::vector<std::pair<engine::DisplayObject*, std::pair<std::string, int>>> parts;  // of a wrecking ball
+  auto add = [&](engine::DisplayObject& o, TracedPiece piece) {
+    const int n = static_cast<int>(trace_.pieces.size());
+    byName[{piece.kind, piece.index}] = n;
+    trace_.pieces.push_back(std::move(piece));
+    pieceAt_[&o] = {o.handle(), n};
+    Motion m;
+    m.object = o.handle();
+    m.x = o.x(), m.y = o.y(), m.rotation = o.rotation();
+    const TracedPiece& added = trace_.pieces.back();
+    m.reach = added.radius;
+    for (const TracePoint& p : added.outline) m.reach = std::max(m.reach, std::hypot(p.x - o.x(), p.y - o.y()));
+    motion_.push_back(m);
+  };
+  walk(*scene, [&](engine::DisplayObject& o) {
+    const engine::BodyId body = physics.bodyOf(o);
+    if (!physics.isAlive(body)) return;
+    const bool isStatic = physics.bodyType(body) == engine::BodyType::Static;
+    const Piece* p = pieceOf(o);
+    const bool isImage = o.kind() == engine::DisplayObject::Kind::Image;
+    const std::string path = isImage ? static_cast<const engine::Image&>(o).path() : "";
+    if (!p) {
+      if (isStatic && o.kind() == engine::DisplayObject::Kind::Rect && std::max(o.width(), o.height()) >= 50) {
+        TracedPiece wall{.kind = "wall"};
+        wall.outline = outlineOf(o, rectCorners(o));
+        wall.centre = centreOf(wall.outline);
+        add(o, wall);
+      }
+      return;
+    }
+    if (p->pID == "man2") {
+      trace_.men.push_back({p->ID.empty() ? 0 : std::stoi(p->ID), o.x(), o.y(), o.width() < 20});
+      return;
+    }
+    const int index = p->ID.empty() ? 0 : std::stoi(p->ID);
+    if (index == 0) return;  // posts, probes, fragments, particles
+    TracedPiece piece{.index = index};
+    auto round = [&](const char* kind, double fullWeightWidth) {
+      piece.kind = kind;
+      piece.round = true;
+      piece.dynamic = true;
+      piece.strikes = true;
+      piece.radius = o.width() / 2 - 1;
+      piece.gravityScale = o.width() / fullWeightWidth;
+      piece.centre = {o.x(), o.y()};
+    };
+    if (path == "assets/circle2.png") {
+      auto known = game_->addObject.ball.find(index);
+      if (known != game_->addObject.ball.end() && known->second.get() == &o) {
+        round("wrecking", 50);
+        if (auto anchor = game_->addObject.bass.find(index); anchor != game_->addObject.bass.end() && anchor->second) {
+          piece.anchor = {anchor->second->x(), anchor->second->y()};
+        }
+      } else {
+        round("circle", 50);
+      }
+    } else if (path == "assets/donut.png") {
+      round("donut", 70);
+    } else if (path == "assets/explosive.png") {
+      round("explosion", 50);
+    } else if (path == "assets/wreckingBall.png" || (p->pID == "circle" && !isImage)) {
+      parts.push_back({&o, {"wrecking", index}});  // its anchor and its rod
+      return;
+    } else {
+      if (path == "assets/triangle.png") {
+        piece.kind = "triangle";
+        const float hw = o.width() / 2, hh = o.height() / 2;
+        piece.outline = outlineOf(o, {{hw, -hh}, {-hw, hh}, {hw, hh}});
+      } else {
+        piece.outline = outlineOf(o, rectCorners(o));
+        if (path == "assets/bounce.png") {
+          piece.kind = "bounce";
+        } else if (path == "assets/heavyThruster.png") {
+          piece.kind = "piston";
+          piece.power = p->power;
+          piece.dynamic = p->power != 0;
+        } else if (p->pID == "top") {
+          piece.kind = "seesaw";
+          piece.dynamic = true;
+        } else {
+          // A plain block: the kind whose record of this index stands where it does.
+          double best = std::numeric_limits<double>::infinity();
+          for (const char* kind : {"square", "box", "straight", "spill"}) {
+            const nlohmann::json* place = placementRecord(record, kind, index);
+            if (!place) continue;
+            const double d = std::hypot(placementNumber(*place, "xposition") - o.x(),
+                                        placementNumber(*place, "yposition") - o.y());
+            if (d < best) best = d, piece.kind = kind;
+          }
+          if (piece.kind.empty()) return;
+        }
+      }
+      piece.centre = centreOf(piece.outline);
+    }
+    add(o, piece);
+  });
+  for (const auto& [object, name] : parts) {
+    auto it = byName.find(name);
+    if (it != byName.end()) pieceAt_[object] = {object->handle(), it->second};
+  }
+}
+
+// The barrel whose blast made this fragment: the one it stands 50 or 100 units from.
+int Tracer::fragmentBarrel(const engine::DisplayObject& rock) const {
+  int best = -1;
+  double bestMiss = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < trace_.pieces.size(); ++i) {
+    if (trace_.pieces[i].kind != "explosion") continue;
+    const engine::DisplayObject* barrel = motion_[i].object.get();
+    if (!barrel) continue;
+    const double d = std::hypot(rock.x() - barrel->x(), rock.y() - barrel->y());
+    const double miss = std::min(std::abs(d - kFragmentNear), std::abs(d - kFragmentFar));
+    if (miss < bestMiss) bestMiss = miss, best = static_cast<int>(i);
+  }
+  return best;
+}
+
+// The piece an object belongs to (a fragment: its barrel), or -1.
+int Tracer::pieceOfObject(engine::DisplayObject& object) {
+  auto it = pieceAt_.find(&object);
+  if (it != pieceAt_.end() && it->second.first.get() == &object) return it->second.second;
+  // A blast's fragment, or the probe that sweeps round with it (a solid
+  // circle that shoves what it is put into): the barrel's, known once and
+  // for all the first time it is seen.
+  const Piece* p = pieceOf(object);
+  if (!p || (p->pID != "circle" && p->pID != "non-circle") || object.kind() != engine::DisplayObject::Kind::Image) {
+    return -1;
+  }
+  if (static_cast<const engine::Image&>(object).path() != "assets/circle2.png" || !(p->ID.empty() || p->ID == "0")) {
+    return -1;
+  }
+  const int barrel = fragmentBarrel(object);
+  if (barrel >= 0) pieceAt_[&object] = {object.handle(), barrel};
+  fragments_[&object] = object.handle();
+  return barrel;
+}
+
+double Tracer::speedOf(const Motion& m) {
+  return std::hypot(m.vx, m.vy) + std::abs(m.spin) * 3.14159265358979323846 / 180 * m.reach;
+}
+
+bool Tracer::touching(int p, int q) const {
+  auto count = [this](int a, int b) {
+    auto it = contactCount_.find({a, b});
+    return it != contactCount_.end() && it->second > 0;
+  };
+  return count(p, q) || count(q, p);
+}
+
+void Tracer::watchContacts(int piece, engine::DisplayObject& object) {
+  engine::Physics& physics = engine_->physics();
+  physics.addCollisionListener(physics.bodyOf(object), [this, piece](const engine::Collision& c) {
+    const int other = pieceOfObject(c.otherObject);
+    if (other < 0 || other == piece) return;
+    const long long frame = engine_->clock().frame();
+    const std::pair<int, int> pair{std::min(piece, other), std::max(piece, other)};
+    lastContact_[pair] = frame;
+    if (c.phase == engine::CollisionPhase::Began) {
+      ++contactCount_[{piece, other}];
+      lastBegin_[pair] = frame;
+      const bool bothMove = trace_.pieces[static_cast<std::size_t>(other)].dynamic;
+      const Motion& m = motion_[static_cast<std::size_t>(piece)];
+      if (bothMove && m.moving) {
+        meetings_.push_back({piece, other, frame, m.vx, m.vy, m.spin, speedOf(motion_[static_cast<std::size_t>(other)])});
+      }
+      const bool known = std::any_of(trace_.touches.begin(), trace_.touches.end(),
+                                     [&](const Touch& t) { return t.a == pair.first && t.b == pair.second; });
+      if (bothMove && !known) trace_.touches.push_back({pair.first, pair.second, now()});
+    } else {
+      --contactCount_[{piece, other}];
+    }
+  });
+}
+
+void Tracer::watchMan(engine::DisplayObject& object, int man) {
+  engine::Physics& physics = engine_->physics();
+  physics.addPreCollisionListener(physics.bodyOf(object), [this, man](engine::PreCollision& c) {
+    if (firstHit_.count(man) || tagOf(c.otherObject) != "circle") return;
+    const int piece = pieceOfObject(c.otherObject);
+    if (piece < 0) return;
+    const bool blast = fragments_.count(&c.otherObject) > 0;
+    firstHit_[man] = {man, now(), piece, blast};
+  });
+}
+
+// After each frame: who starts moving and why, who comes to rest, how close
+// the striking pieces come to the men.
+void Tracer::step() {
+  const double dt = engine::kFrameMs / 1000;
+  const long long frame = engine_->clock().frame();
+  for (std::size_t i = 0; i < motion_.size(); ++i) {
+    const TracedPiece& piece = trace_.pieces[i];
+    if (!piece.dynamic) continue;
+    Motion& m = motion_[i];
+    const engine::DisplayObject* o = m.object.get();
+    if (!o) continue;
+    const double vx = (o->x() - m.x) / dt, vy = (o->y() - m.y) / dt;
+    const double speed = std::hypot(vx, vy);
+    double turned = std::fmod(o->rotation() - m.rotation + 540, 360) - 180;  // -180 to 180
+    const double spin = turned / dt, turn = std::abs(spin);
+    m.x = o->x(), m.y = o->y(), m.rotation = o->rotation();
+    m.vx = vx, m.vy = vy, m.spin = spin;
+    constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180;
+    // A moving piece knocked on by another moving piece starts a new episode.
+    for (const Meeting& meeting : meetings_) {
+      if (meeting.piece != static_cast<int>(i) || !m.moving || m.episode < 0) continue;
+      const int cause = trace_.episodes[static_cast<std::size_t>(m.episode)].cause;
+      // A turning piece (a see-saw's plank) is knocked by a change of its spin, at its rim.
+      const double change = std::hypot(vx - meeting.vx, vy - meeting.vy) +
+                            std::abs(spin - meeting.spin) * kRadiansPerDegree * m.reach;
+      const double before = std::hypot(meeting.vx, meeting.vy) + std::abs(meeting.spin) * kRadiansPerDegree * m.reach;
+      const int otherEpisode = motion_[static_cast<std::size_t>(meeting.other)].episode;
+      if (meeting.other == cause || otherEpisode < 0 || change <= kKnock || change <= kKnockShare * before) continue;
+      // Both change as they meet: the faster one knocked the slower on, not back.
+      if (meeting.otherSpeed <= before) continue;
+      Episode e{.piece = static_cast<int>(i), .ms = now(), .cause = meeting.other};
+      e.from = e.to = {o->x(), o->y()};
+      e.toMs = e.ms;
+      m.stillFrames = 0;
+      m.firstMotion = kFirstMotionFrames;
+      m.episode = static_cast<int>(trace_.episodes.size());
+      trace_.episodes.push_back(e);
+      break;
+    }
+    const bool fast = speed > kMoveSpeed || turn > kMoveTurn;
+    if (m.moving && m.firstMotion > 0 && m.episode >= 0) {
+      Episode& e = trace_.episodes[static_cast<std::size_t>(m.episode)];
+      e.to = {o->x(), o->y()};
+      e.toMs = now();
+      --m.firstMotion;
+    }
+    if (!m.moving && fast) {
+      Episode e{.piece = static_cast<int>(i), .ms = now()};
+      // The cause: of the pieces touching it now or a moment ago that have
+      // moved before, the one that met it last.
+      long long latest = -1;
+      for (std::size_t j = 0; j < motion_.size(); ++j) {
+        if (j == i) continue;
+        const std::pair<int, int> pair{static_cast<int>(std::min(i, j)), static_cast<int>(std::max(i, j))};
+        auto last = lastContact_.find(pair);
+        const bool near = touching(static_cast<int>(i), static_cast<int>(j)) ||
+                          (last != lastContact_.end() && frame - last->second <= kRecentFrames);
+        if (!near) continue;
+        const TracedPiece& other = trace_.pieces[j];
+        if (!other.dynamic) {
+          if (touching(static_cast<int>(i), static_cast<int>(j)) && e.restsOn < 0) e.restsOn = static_cast<int>(j);
+          continue;
+        }
+        if (motion_[j].episode < 0) continue;  // it has never moved
+        const long long began = lastBegin_.count(pair) ? lastBegin_[pair] : -1;
+        if (began > latest) latest = began, e.cause = static_cast<int>(j);
+      }
+      e.from = {o->x(), o->y()};
+      e.to = e.from;
+      e.toMs = e.ms;
+      m.moving = true;
+      m.stillFrames = 0;
+      m.firstMotion = kFirstMotionFrames;
+      m.episode = static_cast<int>(trace_.episodes.size());
+      trace_.episodes.push_back(e);
+    } else if (m.moving) {
+      m.stillFrames = speed < kRestSpeed && turn < kRestTurn ? m.stillFrames + 1 : 0;
+      if (m.stillFrames >= kRestFrames) m.moving = false;
+    }
+    // A moving piece that strikes: how close it comes to the men it has not struck.
+    if (m.moving && piece.strikes && piece.round && beforeDecision_) {
+      for (const TracedMan& man : trace_.men) {
+        if (firstHit_.count(man.index)) continue;
+        const double gap = gapToMan(man, {o->x(), o->y()}, piece.radius);
+        auto it = closest_.find(man.index);
+        if (it == closest_.end() || gap < it->second.gap) closest_[man.index] = {man.index, static_cast<int>(i), gap, now()};
+      }
+    }
+  }
+  std::erase_if(meetings_, [frame](const Meeting& m) { return frame - m.frame >= kKnockFrames; });
+}
+
+Trace Tracer::run(const TraceJob& job) {
+  meetings_.clear();
+  trace_ = {};
+  pieceAt_.clear(), fragments_.clear(), motion_.clear();
+  contactCount_.clear(), lastContact_.clear(), lastBegin_.clear();
+  firstHit_.clear(), closest_.clear();
+  beforeDecision_ = true;
+  const LevelInfo info = levelInfo(job.level);
+  trace_.gravity = info.gravityY * engine::kUnitsPerMetre;
+  if (!enter(*job.record, job.level)) {
+    trace_.problem = "the level cannot be built";
+    return trace_;
+  }
+  discover(*job.record);
+  Game& game = *game_;
+  engine::Physics& physics = engine_->physics();
+  for (int index : job.forecast) {
+    auto man = std::find_if(trace_.men.begin(), trace_.men.end(), [index](const TracedMan& m) { return m.index == index; });
+    const int before = game.attempt->numberInt;
+    if (man != trace_.men.end()) tap(static_cast<float>(man->x), static_cast<float>(man->y));
+    if (man == trace_.men.end() || game.attempt->numberInt != before + 1) {
+      trace_.problem = "man " + std::to_string(index) + " cannot be chosen";
+      return trace_;
+    }
+  }
+  // The men and their markers as they stand now, and the moving pieces' contacts.
+  engine::Group* scene = engine_->scenes().currentGroup();
+  if (!scene) {
+    trace_.problem = "the level has no scene";
+    return trace_;
+  }
+  walk(*scene, [&](engine::DisplayObject& o) {
+    const Piece* p = pieceOf(o);
+    if (!p || (p->pID != "man" && p->pID != "man2") || !physics.isAlive(physics.bodyOf(o)) || p->ID.empty()) return;
+    watchMan(o, std::stoi(p->ID));
+  });
+  for (std::size_t i = 0; i < trace_.pieces.size(); ++i) {
+    if (!trace_.pieces[i].dynamic) continue;
+    for (auto& [object, entry] : pieceAt_) {
+      if (entry.second == static_cast<int>(i) && entry.first) watchContacts(static_cast<int>(i), *entry.first.get());
+    }
+  }
+  // Every moving piece's place as the start is pressed.
+  for (Motion& m : motion_) {
+    if (const auto* o = m.object.get()) m.x = o->x(), m.y = o->y(), m.rotation = o->rotation();
+  }
+
+  AddObject::Watch& watch = game.addObject.watch;
+  const bool judged = !job.forecast.empty();
+  watch.judge = judged;
+  // The game judges a strike before this tool's own report of the contact
+  // comes, in the same step: the striking piece is filled in afterwards.
+  watch.struck = [this](int man, bool) { trace_.strikes.push_back({man, now(), -1, false}); };
+  if (!judged) game.attempt->manTouched = true;
+  start_ = engine_->clock().frame();
+  tap(420, info.startButtonY);
+  int stillFrames = 0;
+  while (now() < kLimitMs && !engine::stopRequested()) {
+    const LevelAttempt& attempt = *game.attempt;
+    if (judged && (attempt.win || attempt.lost) && trace_.decidedMs < 0) {
+      // Decided in the frame just run.
+      trace_.decidedMs = now() - engine::kFrameMs;
+      beforeDecision_ = false;
+    }
+    if (judged && attempt.outcomeShown) {
+      trace_.result = attempt.win && !attempt.lost ? "COMPLETE" : "TRY AGAIN";
+      break;
+    }
+    if (!judged && (stillFrames >= 30 || trace_.strikes.size() >= trace_.men.size())) break;
+    frames(1);
+    step();
+    stillFrames = physics.anyMoving(1, 5) ? 0 : stillFrames + 1;
+  }
+  trace_.endMs = now();
+  watch = {};
+  for (TracedStrike& strike : trace_.strikes) {
+    auto hit = firstHit_.find(strike.man);
+    if (hit != firstHit_.end()) strike.piece = hit->second.piece, strike.blast = hit->second.blast;
+  }
+  for (const TracedMan& man : trace_.men) {
+    const bool struck = std::any_of(trace_.strikes.begin(), trace_.strikes.end(),
+                                    [&](const TracedStrike& s) { return s.man == man.index; });
+    auto pass = closest_.find(man.index);
+    if (!struck && pass != closest_.end()) trace_.closest.push_back(pass->second);
+  }
+  return std::move(trace_);
+}
+
+nlohmann::json pointJson(const TracePoint& p) { return {p.x, p.y}; }
+TracePoint pointFrom(const nlohmann::json& j) { return {j.at(0).get<double>(), j.at(1).get<double>()}; }
+
+}  // namespace
+
+std::string TracedPiece::name() const { return kind == "wall" ? "wall" : kind + " " + std::to_string(index); }
+
+nlohmann::json toJson(const Trace& t) {
+  nlohmann::json j = {{"problem", t.problem}, {"result", t.result}, {"decidedMs", t.decidedMs},
+                      {"endMs", t.endMs},     {"gravity", t.gravity}};
+  for (const TracedPiece& p : t.pieces) {
+    nlohmann::json outline = nlohmann::json::array();
+    for (const auto& q : p.outline) outline.push_back(pointJson(q));
+    j["pieces"].push_back({{"kind", p.kind}, {"index", p.index}, {"dynamic", p.dynamic}, {"strikes", p.strikes},
+                           {"round", p.round}, {"radius", p.radius}, {"gravityScale", p.gravityScale},
+                           {"centre", pointJson(p.centre)}, {"outline", outline}, {"power", p.power},
+                           {"anchor", pointJson(p.anchor)}});
+  }
+  for (const TracedMan& m : t.men) j["men"].push_back({m.index, m.x, m.y, m.small});
+  for (const Episode& e : t.episodes) {
+    j["episodes"].push_back({e.piece, e.ms, e.cause, e.restsOn, pointJson(e.from), pointJson(e.to), e.toMs});
+  }
+  for (const Touch& x : t.touches) j["touches"].push_back({x.a, x.b, x.ms});
+  for (const TracedStrike& s : t.strikes) j["strikes"].push_back({s.man, s.ms, s.piece, s.blast});
+  for (const Pass& p : t.closest) j["closest"].push_back({p.man, p.piece, p.gap, p.ms});
+  return j;
+}
+
+Trace traceFromJson(const nlohmann::json& j) {
+  Trace t;
+  t.problem = j.value("problem", "");
+  t.result = j.value("result", "");
+  t.decidedMs = j.value("decidedMs", -1.0);
+  t.endMs = j.value("endMs", 0.0);
+  t.gravity = j.value("gravity", 270.0);
+  auto list = [&j](const char* key) { return j.contains(key) ? j[key] : nlohmann::json::array(); };
+  for (const auto& p : list("pieces")) {
+    TracedPiece piece{.kind = p["kind"], .index = p["index"], .dynamic = p["dynamic"], .strikes = p["strikes"],
+                      .round = p["round"], .radius = p["radius"], .gravityScale = p["gravityScale"],
+                      .centre = pointFrom(p["centre"])};
+    for (const auto& q : p["outline"]) piece.outline.push_back(pointFrom(q));
+    piece.power = p["power"];
+    piece.anchor = pointFrom(p["anchor"]);
+    t.pieces.push_back(std::move(piece));
+  }
+  for (const auto& m : list("men")) t.men.push_back({m[0], m[1], m[2], m[3]});
+  for (const auto& e : list("episodes")) {
+    t.episodes.push_back({e[0], e[1], e[2], e[3], pointFrom(e[4]), pointFrom(e[5]), e[6]});
+  }
+  for (const auto& x : list("touches")) t.touches.push_back({x[0], x[1], x[2]});
+  for (const auto& s : list("strikes")) t.strikes.push_back({s[0], s[1], s[2], s[3]});
+  for (const auto& p : list("closest")) t.closest.push_back({p[0], p[1], p[2], p[3]});
+  return t;
+}
+
+std::vector<Trace> traceRuns(const std::vector<TraceJob>& jobs, const std::filesystem::path& resources, int workers,
+                             std::string* error) {
+  std::vector<Trace> out(jobs.size());
+  workers = std::max(1, std::min<int>(workers, static_cast<int>(jobs.size())));
+  if (workers == 1) {
+    auto tracer = Tracer::open(resources, error);
+    if (!tracer) return {};
+    for (std::size_t i = 0; i < jobs.size() && !engine::stopRequested(); ++i) out[i] = tracer->run(jobs[i]);
+    return out;
+  }
+  // Worker w watches the jobs w, w + workers, ... and writes each trace as a
+  // line of JSON, behind its job's number, to its own pipe.
+  std::vector<std::pair<pid_t, int>> children;
+  for (int w = 0; w < workers; ++w) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+      *error = std::string("cannot open a pipe to a worker: ") + std::strerror(errno);
+      break;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      for (const auto& [other, fd] : children) ::close(fd);
+      std::string openError;
+      auto tracer = Tracer::open(resources, &openError);
+      for (std::size_t i = static_cast<std::size_t>(w); i < jobs.size() && !engine::stopRequested();
+           i += static_cast<std::size_t>(workers)) {
+        Trace trace;
+        if (tracer) {
+          trace = tracer->run(jobs[i]);
+        } else {
+          trace.problem = openError;
+        }
+        const std::string line = std::to_string(i) + " " + toJson(trace).dump() + "\n";
+        for (std::size_t at = 0; at < line.size();) {
+          const ssize_t n = ::write(fds[1], line.data() + at, line.size() - at);
+          if (n <= 0) ::_exit(1);
+          at += static_cast<std::size_t>(n);
+        }
+      }
+      tracer.reset();
+      ::_exit(0);
+    }
+    ::close(fds[1]);
+    if (pid < 0) {
+      ::close(fds[0]);
+      *error = std::string("cannot start a worker: ") + std::strerror(errno);
+      break;
+    }
+    children.push_back({pid, fds[0]});
+  }
+  // Each worker writes only to its own pipe, so reading them one after
+  // another never stalls: a worker not yet read just waits.
+  std::vector<bool> got(jobs.size(), false);
+  bool ok = error->empty();
+  for (const auto& [pid, fd] : children) {
+    std::string text;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false, *error = "a worker stopped before its runs were watched";
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = std::min(text.find('\n', at), text.size());
+      const std::string line = text.substr(at, end - at);
+      at = end + 1;
+      const std::size_t space = line.find(' ');
+      if (space == std::string::npos) continue;
+      const std::size_t i = std::stoul(line.substr(0, space));
+      const auto json = nlohmann::json::parse(line.substr(space + 1), nullptr, false);
+      if (i >= jobs.size() || json.is_discarded()) continue;
+      out[i] = traceFromJson(json);
+      got[i] = true;
+    }
+  }
+  if (engine::stopRequested()) ok = false, *error = "stopped by a signal before every run was watched";
+  if (ok && std::find(got.begin(), got.end(), false) != got.end()) ok = false, *error = "a run was never watched";
+  if (!ok) return {};
+  return out;
+}
+
+}  // namespace vimbrel::levels
