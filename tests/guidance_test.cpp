@@ -21,6 +21,10 @@ const std::string kNudgeLine = "Touch a man first, then press start";
 const std::string kSpillLine = "A spill lets balls fall through";
 const std::string kSeeSawLine = "A ball resting on a see-saw tips it at once";
 const std::string kRingLine = "A ring weighs less than a ball of its size";
+const std::string kHiddenCountLine = "Touch all the men who will be hit, in order";
+const std::string kSweepLine = "A blast sweeps round clockwise, starting at the right";
+const std::string kChevronsLine = "A piston's chevrons tell how far it pushes";
+const std::string kSlowingSpillLine = "A spill lets a ball through but slows it";
 
 /// Where an object lies on the screen: the box around its turned corners.
 struct Box {
@@ -58,11 +62,16 @@ TEST_F(Guidance, FirstLevelsShowTheirLineAndTheFirstLevelOfTwoMenTheOrderRule) {
   };
   for (const Case& c : {Case{1, kFirstLine}, Case{2, kFirstLine}, Case{3, kFirstLine}, Case{4, ""},
                         Case{7, kOrderLine}, Case{8, ""}, Case{19, ""}, Case{23, kSpillLine},
-                        Case{22, kSeeSawLine}, Case{33, kRingLine},
-                        Case{55, ""}}) {
+                        Case{22, kSeeSawLine}, Case{33, kRingLine}, Case{37, kChevronsLine},
+                        Case{43, kSweepLine}, Case{55, kHiddenCountLine}, Case{56, ""},
+                        Case{57, kSweepLine}, Case{61, kChevronsLine}, Case{64, kSeeSawLine},
+                        Case{65, kSlowingSpillLine}}) {
     buildPlain(c.level);
     EXPECT_EQ(texts(kFirstLine).size(), c.line == kFirstLine ? 1u : 0u) << c.level;
     EXPECT_EQ(texts(kOrderLine).size(), c.line == kOrderLine ? 1u : 0u) << c.level;
+    if (!c.line.empty()) {
+      EXPECT_EQ(texts(c.line).size(), 1u) << c.level;
+    }
     EXPECT_EQ(vimbrel::Guidance::lineFor(c.level), c.line);
     if (c.line.empty()) continue;
     // Drawn, and narrow enough for the band to stay inside the walls.

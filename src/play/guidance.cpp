@@ -19,12 +19,35 @@ constexpr double kNudgeLineMs = 1800;
 constexpr float kRingStart = 1.3f, kRingEnd = 2.2f;
 constexpr double kRingMs = 700;
 
-constexpr int kFirstLevelsTaught = 3;
-constexpr int kFirstLevelOfTwoMen = 7;
-// Stage 2's hidden rules, each where it first decides a level.
-constexpr int kFirstSpillLevel = 23;
-constexpr int kFirstRestingSeeSawLevel = 22;
-constexpr int kFirstRingWeighedLevel = 33;
+// Each line says what the picture cannot show, on the level where it first
+// decides the answer; a few come back, in the same words, where the rule
+// decides a later level again.
+struct TaughtLine {
+  int level;
+  const char* line;
+};
+constexpr const char* kFirstLine = "Touch the man the ball will hit, then press start";
+constexpr const char* kSeeSawTips = "A ball resting on a see-saw tips it at once";
+constexpr const char* kChevrons = "A piston's chevrons tell how far it pushes";
+constexpr const char* kSweep = "A blast sweeps round clockwise, starting at the right";
+constexpr TaughtLine kTaughtLines[] = {
+    {1, kFirstLine},
+    {2, kFirstLine},
+    {3, kFirstLine},
+    {7, "Touch the men in the order they will be hit"},
+    {22, kSeeSawTips},
+    {23, "A spill lets balls fall through"},
+    {33, "A ring weighs less than a ball of its size"},
+    {37, kChevrons},
+    {38, "A barrel blows up when it lands after a long fall"},
+    {43, kSweep},
+    {45, "A spill lets barrels through, as it does balls"},
+    {55, "Touch all the men who will be hit, in order"},
+    {57, kSweep},
+    {61, kChevrons},
+    {64, kSeeSawTips},
+    {65, "A spill lets a ball through but slows it"},
+};
 
 void fadeAndRemove(Game& game, engine::DisplayObject& object, double delayMs) {
   engine::Handle<engine::DisplayObject> handle = object.handle();
@@ -34,27 +57,12 @@ void fadeAndRemove(Game& game, engine::DisplayObject& object, double delayMs) {
                                         }});
 }
 
-/// Stage 3's lines: each says a rule the picture cannot show, in the level
-/// where it first decides the answer.
-std::string stageThreeLine(int level) {
-  switch (level) {
-    case 37: return "A piston's chevrons tell how far it pushes";
-    case 38: return "A barrel blows up when it lands after a long fall";
-    case 43: return "A blast sweeps round clockwise, starting at the right";
-    case 45: return "A spill lets barrels through, as it does balls";
-    default: return {};
-  }
-}
-
 }  // namespace
 
 std::string Guidance::lineFor(int level) {
-  if (level >= 1 && level <= kFirstLevelsTaught) return "Touch the man the ball will hit, then press start";
-  if (level == kFirstLevelOfTwoMen) return "Touch the men in the order they will be hit";
-  if (std::string line = stageThreeLine(level); !line.empty()) return line;
-  if (level == kFirstSpillLevel) return "A spill lets balls fall through";
-  if (level == kFirstRestingSeeSawLevel) return "A ball resting on a see-saw tips it at once";
-  if (level == kFirstRingWeighedLevel) return "A ring weighs less than a ball of its size";
+  for (const TaughtLine& taught : kTaughtLines) {
+    if (taught.level == level) return taught.line;
+  }
   return {};
 }
 
