@@ -11,7 +11,9 @@
 //     writes nothing more, the second starts with level 1 won, and a reload
 //     keeps it;
 //   - offline, a reload still opens the game (the service worker) and level 1
-//     is won again.
+//     is won again;
+//   - without Web Locks the tabs ask each other, and a second tab still
+//     waits and takes over.
 // Usage: node browser_test.mjs BUILD_WEB_DIR [SCREENSHOT_DIR]
 import { execFileSync } from 'node:child_process';
 import { readFile, mkdir } from 'node:fs/promises';
@@ -222,6 +224,23 @@ await chooseAndStart(b, false);
 await b.page.waitForTimeout(1500);
 await b.page.screenshot({ path: join(shots, 'level1-offline-outcome.png') });
 await context.setOffline(false);
+
+// 7. A page without Web Locks (served over plain http on a network): the
+// tabs ask each other, and a second tab still waits and takes over.
+{
+  const plain = await browser.newContext(phone);
+  await plain.addInitScript(() => { delete Navigator.prototype.locks; });
+  const c = tab(await plain.newPage(), 'tab C');
+  await c.page.goto(url);
+  await c.waitFor('the main menu without locks', scene('mainMenu'), 60);
+  const d = tab(await plain.newPage(), 'tab D');
+  await d.page.goto(url);
+  await d.page.waitForFunction(() => Module.vimbrelOwner?.state() === 'waiting', null, { timeout: 30000, polling: 100 });
+  await d.page.click('#notice-button');
+  await d.waitFor('the main menu in tab D', scene('mainMenu'), 60);
+  if (await c.owner() !== 'released') fail(`without locks tab C is "${await c.owner()}" after the hand-over`);
+  await plain.close();
+}
 
 const sizes = {};
 for (const file of ['vimbrel.wasm', 'vimbrel.data', 'vimbrel.js', 'vimbrel.html']) {
