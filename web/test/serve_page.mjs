@@ -8,6 +8,8 @@ const serveScript = resolve(new URL('.', import.meta.url).pathname, '../serve.py
 export async function startServer(dir) {
   const child = spawn('python3', [serveScript, dir, '0', '--host', '127.0.0.1'], { stdio: ['ignore', 'pipe', 'pipe'] });
   child.stderr.resume();
+  // Whatever ends this process (a failed check, a timeout) ends the server too.
+  process.on('exit', () => child.kill());
   const port = await new Promise((done, refuse) => {
     let out = '';
     child.stdout.on('data', (chunk) => {
