@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the game as a web page (WebAssembly) for a phone's browser.
 #   scripts/web.sh           the page, in build/web/ (vimbrel.html and its files)
-#   scripts/web.sh serve     the page, then serves it on port 8080 of this machine
+#   scripts/web.sh serve [PORT]  the page, then serves it on PORT (8080) of this
+#                            machine, compressed, with its cache headers (web/serve.py)
+#   -j N (or --jobs N)       build with N jobs (default: 4)
 # Emscripten's own ports of SDL2 and friends download at build time, which a
 # closed network cannot do; so SDL2, SDL_image, SDL_ttf, SDL_mixer, FreeType,
 # Box2D and SQLite are built from Debian's source packages, once, into
@@ -11,12 +13,24 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 deps="$root/build/web-deps"
 prefix="$deps/prefix"
-jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+jobs=4
+args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -j) jobs=${2:?"web: -j needs a number"}; shift 2 ;;
+    -j*) jobs=${1#-j}; shift ;;
+    --jobs) jobs=${2:?"web: --jobs needs a number"}; shift 2 ;;
+    --jobs=*) jobs=${1#--jobs=}; shift ;;
+    *) args+=("$1"); shift ;;
+  esac
+done
+case "$jobs" in ''|*[!0-9]*|0) echo "web: the job count must be a whole number above 0, not '$jobs'" >&2; exit 2 ;; esac
+set -- "${args[@]+"${args[@]}"}"
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 need=()
-for p in emscripten dpkg-dev tcl nodejs fonts-liberation2 nlohmann-json3-dev cmake ninja-build; do
+for p in emscripten dpkg-dev tcl nodejs fonts-liberation2 nlohmann-json3-dev cmake ninja-build brotli; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -103,9 +117,11 @@ echo "Building the page"
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 emcmake cmake --preset web -DVIMBREL_WEB_PREFIX="$prefix" >/dev/null
 cmake --build --preset web -j "$jobs"
-ls -l build/web/vimbrel.html build/web/vimbrel.js build/web/vimbrel.wasm build/web/vimbrel.data
+ls -l build/web/vimbrel.html build/web/sw.js build/web/vimbrel.js build/web/vimbrel.wasm build/web/vimbrel.data
 
 if [ "${1:-}" = "serve" ]; then
-  echo "Serving http://$(hostname -I 2>/dev/null | awk '{print $1}'):8080/vimbrel.html (Ctrl+C stops)"
-  cd build/web && exec python3 -m http.server 8080
+  port=${2:-8080}
+  echo "Serving http://$(hostname -I 2>/dev/null | awk '{print $1}'):$port/vimbrel.html (Ctrl+C stops)"
+  echo "(offline play and the home screen need https, or localhost: browsers keep service workers to secure pages)"
+  exec python3 web/serve.py build/web "$port"
 fi

@@ -377,3 +377,33 @@ TEST_F(DisplayTest, FrameSignatureChangesWithWhatShowsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frame overlay and the dims cover the whole screen, and go on covering
+// it when the screen changes: a phone turned, a window made wider.
+TEST_F(DisplayTest, ScreenCoverFollowsEveryNewScreen) {
+  struct Case {
+    int width, height;
+    float coverWidth, coverHeight, x, y;
+  };
+  const Case cases[] = {{960, 720, 480, 360, 240, 180},
+                        {390, 844, 480, 1038.77f, 240, 180},  // a phone held upright
+                        {844, 390, 779.08f, 360, 240, 180}};  // and turned
+  display.setViewport(960, 720);
+  engine::Rect& cover = display.newRect(display.stage(), 0, 0, 10, 10);
+  display.coverScreen(cover);
+  engine::Rect& gone = display.newRect(display.stage(), 0, 0, 10, 10);
+  display.coverScreen(gone);
+  gone.removeSelf();  // a cover of a scene that is gone is let go
+  for (const Case& c : cases) {
+    display.setViewport(c.width, c.height);
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    EXPECT_NEAR(cover.width(), c.coverWidth, 0.01);
+    EXPECT_NEAR(cover.height(), c.coverHeight, 0.01);
+    EXPECT_NEAR(cover.x(), c.x, 0.01);
+    EXPECT_NEAR(cover.y(), c.y, 0.01);
+  }
+}
+
+}  // namespace

@@ -475,3 +475,66 @@ TEST_F(InputTest, ObjectScaledToNothingTakesNoTouch) {
     EXPECT_EQ(log, Log{}) << "scale " << sx << " by " << sy;
   }
 }
+
+// A finger is larger than a small control: with a touch margin, a touch that
+// nothing under it takes goes to the nearest listening object within the margin.
+TEST_F(InputTest, TouchMarginGivesAMissToTheNearestObjectWithinIt) {
+  struct Case {
+    const char* what;
+    float margin, x, y;
+    Log expected;
+  };
+  // Two 20 by 20 squares: left from 90 to 110, right from 140 to 160.
+  const std::vector<Case> cases = {
+      {"on the left one", 18, 100, 100, {"left began"}},
+      {"5 beside the left, 25 from the right", 18, 115, 100, {"left began"}},
+      {"18 from the left, 12 from the right: the nearer", 18, 128, 100, {"right began"}},
+      {"19 below the left: beyond the margin", 18, 100, 129, {"screen began"}},
+      {"diagonally beyond the corner: the distance, not each axis", 18, 110 + 13, 110 + 13, {"screen began"}},
+      {"no margin: only what is drawn", 0, 115, 100, {"screen began"}},
+  };
+  screenLogs();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    display.stage().clear();
+    log.clear();
+    engine::Rect& left = listening("left", 100, 100, true);
+    left.setSize(20, 20);
+    engine::Rect& right = listening("right", 150, 100, true);
+    right.setSize(20, 20);
+    input.setTouchMargin(c.margin);
+    finger(TouchPhase::Began, c.x, c.y);
+    EXPECT_EQ(log, c.expected);
+  }
+  // A control's "is the finger still on me": its drawing or its margin.
+  engine::Rect& left = listening("left", 100, 100, true);
+  left.setSize(20, 20);
+  input.setTouchMargin(18);
+  EXPECT_TRUE(input.touches(left, {128, 100}));
+  EXPECT_FALSE(input.touches(left, {129, 100}));
+}
+
+TEST_F(InputTest, TouchMarginYieldsToWhatIsDrawnUnderTheFinger) {
+  input.setTouchMargin(18);
+  engine::Rect& small = listening("small", 100, 100, true);
+  small.setSize(20, 20);
+  // A panel under the finger that takes the touch: the small square 15 beside it gets nothing.
+  engine::Rect& panel = listening("panel", 150, 100, true);
+  panel.setSize(60, 60);
+  finger(TouchPhase::Began, 125, 100);
+  EXPECT_EQ(log, Log{"panel began"});
+  // One that lets it through (a listener answering false) hands it on to the margin.
+  log.clear();
+  display.stage().clear();
+  engine::Rect& small2 = listening("small", 100, 100, true);
+  small2.setSize(20, 20);
+  engine::Rect& passing = listening("passing", 150, 100, false);
+  passing.setSize(60, 60);
+  finger(TouchPhase::Began, 125, 100);
+  EXPECT_EQ(log, (Log{"passing began", "small began"}));
+  // Hidden objects take nothing, not even through the margin.
+  log.clear();
+  small2.setVisible(false);
+  finger(TouchPhase::Began, 100, 125);
+  EXPECT_EQ(log, Log{});
+}

@@ -191,6 +191,7 @@ TEST(Options, EachOptionIsRead) {
       {{"--platform", "ios"}, [](const O& o) { return o.platform == engine::Platform::Ios; }},
       {{"--platform", "android"}, [](const O& o) { return o.platform == engine::Platform::Android; }},
       {{"--platform", "desktop"}, [](const O& o) { return o.platform == engine::Platform::Desktop; }},
+      {{"--platform", "web"}, [](const O& o) { return o.platform == engine::Platform::Web; }},
       {{"--help"}, [](const O& o) { return o.help; }},
       {{"-h"}, [](const O& o) { return o.help; }},
       {{"--version"}, [](const O& o) { return o.version && !o.help; }},

@@ -50,10 +50,11 @@ void onEnded(Game& game, engine::DisplayObject& button, std::function<void()> ac
   button.addTouchListener([&game, self, press, action = std::move(action)](const engine::TouchEvent& e) {
     engine::DisplayObject* b = self.get();
     if (!b) return true;
-    // The hit test of the unpressed size, so a press does not shrink the target.
+    // The hit test of the unpressed size, so a press does not shrink the
+    // target; the finger's margin beside it counts as on it.
     auto on = [&] {
       press->show(false);
-      return b->hitTest({e.x, e.y});
+      return game.engine.input().touches(*b, {e.x, e.y});
     };
     switch (e.phase) {
       case engine::TouchPhase::Began:

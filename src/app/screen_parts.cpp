@@ -13,9 +13,8 @@ engine::Image& addBackground(engine::Display& display, engine::Group& group, flo
 }
 
 engine::Image& addFrameOverlay(engine::Display& display, engine::Group& group) {
-  const float w = display.actualContentWidth(), h = display.actualContentHeight();
-  engine::Image& overlay = display.newImage(group, "assets/mainYellow.png", w, h);
-  overlay.setPosition(display.screenOriginX() + w / 2, display.screenOriginY() + h / 2);
+  engine::Image& overlay = display.newImage(group, "assets/mainYellow.png", 480, 360);
+  display.coverScreen(overlay);  // and again when the phone is turned
   return overlay;
 }
 
@@ -30,9 +29,8 @@ engine::Text& addTitle(engine::Display& display, engine::Group& group, const std
 engine::Image& addMenuDimmer(engine::Display& display, engine::Group& menu) {
   // Over everything but the column, with no edge of its own to cut through
   // a title: the column's rounded panel is the only edge.
-  const float w = display.actualContentWidth(), h = display.actualContentHeight();
-  engine::Image& dimmer = display.newImage(menu, "assets/sideMenu/pauseMenuDim.png", w, h);
-  dimmer.setPosition(display.screenOriginX() + w / 2, display.screenOriginY() + h / 2);
+  engine::Image& dimmer = display.newImage(menu, "assets/sideMenu/pauseMenuDim.png", 480, 360);
+  display.coverScreen(dimmer);
   dimmer.setAlpha(0.8f);
   return dimmer;
 }

@@ -144,8 +144,10 @@ void AddMenu::addLives(engine::Group& group) {
   engine::Image& basket = placeImage(display, lives, "assets/sideMenu/shop.png", 61.62f, 54.86f, 240, 48);
   basketPressed = false;
   engine::Image& heart = placeImage(display, lives, "assets/sideMenu/menuHeart.png", 15.2f, 13.53f, 240, 38);
+  // Size 16, not 12: a phone shows a content unit at about one CSS pixel, and
+  // digits of 12 read 8 pixels tall there.
   engine::Text& count =
-      display.newText(lives, std::to_string(game_.saveTable.lives.number), 240, 60, kFontName, 12);
+      display.newText(lives, std::to_string(game_.saveTable.lives.number), 240, 61, kFontName, 16);
   count.setFillColor(kBlack);
   UltimateInteractions::markCounter(count, CounterKind::Lives);
   game_.livesText = count.textHandle();

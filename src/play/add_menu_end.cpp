@@ -18,8 +18,9 @@ void AddMenu::endGameMenu(engine::Group& group, const std::string& resultText, b
   game_.sound.endGame();
   paused = true;
 
+  // Over the whole screen, the side bars of a wide phone included.
   engine::Image& tint = display.newImage(group, "assets/in-gameMenu/mainBackground.png", 480, 360);
-  tint.setPosition(240, 180);
+  display.coverScreen(tint);
   tint.setAlpha(0.8f);
   // The tint takes every touch, so nothing of the level beneath reacts, but
   // for the basket of the lives display: lives can be bought before a restart.
@@ -48,15 +49,19 @@ void AddMenu::endGameMenu(engine::Group& group, const std::string& resultText, b
     };
   };
 
-  onEnded(game_, button("assets/in-gameMenu/restartButton.png", 240, kBottomRow), leaveTo("levelRestart"));
+  // A browser's page has no Facebook: no share button, and the two others
+  // of the bottom row stand under the two of the top row.
+  const bool share = !game_.engine.device().isWeb();
+  const float restartX = share ? 240 : 205, nextX = share ? 310 : 275;
+  onEnded(game_, button("assets/in-gameMenu/restartButton.png", restartX, kBottomRow), leaveTo("levelRestart"));
   if (success) awardLevelAchievement(level);
   if (success && level <= 71) {
-    onEnded(game_, button("assets/in-gameMenu/nextLevelButton.png", 310, kBottomRow), leaveTo(levelSceneName(level + 1)));
+    onEnded(game_, button("assets/in-gameMenu/nextLevelButton.png", nextX, kBottomRow), leaveTo(levelSceneName(level + 1)));
   } else {
     game_.ultimateInteractions.addAds("showRevmob");
-    button("assets/stages/level-locked.png", 310, kBottomRow);
+    button("assets/stages/level-locked.png", nextX, kBottomRow);
   }
-  onEnded(game_, button("assets/in-gameMenu/shareButton.png", 170, kBottomRow), [&game, level, success] {
+  if (share) onEnded(game_, button("assets/in-gameMenu/shareButton.png", 170, kBottomRow), [&game, level, success] {
     game.engine.alerts().show("Share!", "Share with your friends on Twitter or Facebook!", {"Facebook", "Cancel"},
                               [&game, level, success](int pressed) {
                                 if (pressed == 1) game.ultimateInteractions.addSocial(level, !success);

@@ -146,8 +146,9 @@ void Hints::watchHold(engine::Group& scene, engine::DisplayObject& object, int m
         if (!hold_) return false;
         const bool held = hold_->fired;
         cancelHold();
-        // A hold that showed its hint, or a touch that slid off the man, chooses nobody.
-        return held || !o->hitTest({e.x, e.y});
+        // A hold that showed its hint, or a touch that slid off the man (and
+        // the finger's margin beside him), chooses nobody.
+        return held || !game_.engine.input().touches(*o, {e.x, e.y});
       }
     }
     return false;

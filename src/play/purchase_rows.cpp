@@ -77,7 +77,7 @@ engine::TouchListener rowTouch(Game& game, const engine::ScrollView& strip,
     const engine::Group* window = strip.window();
     const engine::Point at{e.x, e.y};
     look->show(*self, false);
-    const bool on = self->hitTest(at) && window && window->clipContains(at);
+    const bool on = game.engine.input().touches(*self, at) && window && window->clipContains(at);
     if (e.phase == engine::TouchPhase::Began) {
       game.engine.input().setFocus(self, e.id);
       look->show(*self, true);
@@ -109,16 +109,21 @@ void addPurchaseRows(Game& game, const engine::ScrollView& strip,
   engine::Group* content = strip.content();
   if (!content) return;
   auto& display = game.engine.display();
+  // A browser's page has no video network and no store: the video is not
+  // offered, and each product row says where it is sold.
+  const bool web = game.engine.device().isWeb();
   std::size_t index = 0;
   for (const Row& row : kRows) {
     if (row.shopOnly && place != RowsPlace::Shop) continue;
+    if (web && row.action == Action::WatchAd) continue;
     const float x = purchaseRowX(index++), y = kRowHeight / 2;
     engine::Image& image =
         display.newImage(*content, std::string(row.image), kRowWidth, kRowHeight);
     image.setPosition(x, y);
     if (!row.count.empty()) addText(display, *content, row.count, x, y);
-    engine::Text& label = addText(display, *content, row.label, x, y + kLabelBelowCentre);
-    if (!row.priceJoiner.empty()) {
+    engine::Text& label =
+        addText(display, *content, web ? kInTheAppOnly : row.label, x, y + kLabelBelowCentre);
+    if (!web && !row.priceJoiner.empty()) {
       game.ultimateInteractions.addPriceLabel(label.textHandle(), std::string(row.product),
                                               std::string(row.label),
                                               std::string(row.priceJoiner));

@@ -64,7 +64,8 @@ engine::Group& LoadingScene::newScene() {
   if (copyDesignFile(group)) startHandOver();
 
   startGameCenter(game_);
-  if (game_.saveTable.ads.boolean) {
+  // A browser's page has no advertising network (and asks none for a banner).
+  if (game_.saveTable.ads.boolean && !e.device().isWeb()) {
     startBanner(game_);
     game_.ultimateInteractions.addAds("vungleInt");
     game_.ultimateInteractions.addAds("chartboostInt");

@@ -22,6 +22,8 @@ std::map<std::string, std::string> revMobAppIds(const engine::Config& config) {
 void UltimateInteractions::addAds(const std::string& kind, engine::Handle<engine::Text> counterText,
                                   std::optional<bool> rewardLives,
                                   std::optional<bool> rewardHints) {
+  // A browser's page has no advertising network: nothing starts, nothing shows.
+  if (game_.engine.device().isWeb()) return;
   engine::Services& services = game_.engine.services();
   const engine::Config& config = game_.engine.config();
   if (kind == "vungleInt") {

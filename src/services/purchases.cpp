@@ -306,7 +306,8 @@ void UltimateInteractions::addPurchase(const std::string& productId,
                                                    std::move(label), std::move(labelText));
   const std::string provider = storeProvider(game_.engine.device());
   if (provider.empty()) {
-    game_.engine.alerts().show("Notice", "In-app purchases are not supported in the simulator.",
+    game_.engine.alerts().show("Notice", game_.engine.device().isWeb() ? kNoStoreInBrowser
+                                                                       : "In-app purchases are not supported in the simulator.",
                                {"OK"});
     request->giveLabelBack();
     return;

@@ -42,6 +42,8 @@ std::string faultOf(const nlohmann::json& data) {
 }  // namespace
 
 void UltimateInteractions::addPushNotifications() {
+  // The push service is the phones' own; a browser's page registers for nothing.
+  if (game_.engine.device().isWeb()) return;
   game_.engine.services().push().init(
       game_.engine.config().text("gameThriveAppId"), "",
       [this](const std::string& message, const nlohmann::json& additionalData, bool isActive) {

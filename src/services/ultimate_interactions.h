@@ -27,6 +27,13 @@ class PurchaseDesk;
 /// once the advertisements are removed.
 enum class CounterKind { Lives, Hints, AdsLabel };
 
+/// A browser's page has no store: what it says when a purchase or a restore
+/// is asked for, and what its purchase rows read instead of a product's name.
+inline constexpr const char* kNoStoreInBrowser =
+    "The game in the browser has no shop: lives and Remove Ads are sold in the Vimbrel app "
+    "for iPhone and Android.";
+inline constexpr const char* kInTheAppOnly = "In the app";
+
 class UltimateInteractions final {
  public:
   explicit UltimateInteractions(Game& game) : game_(game) {}

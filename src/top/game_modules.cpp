@@ -3,6 +3,7 @@
 #include "app/game.h"
 #include "editor/add_debug_menu.h"
 #include "engine/display/display.h"
+#include "engine/input/input.h"
 #include "engine/runtime/engine.h"
 #include "play/add_menu.h"
 #include "play/add_object.h"
@@ -13,6 +14,13 @@
 #include "services/ultimate_interactions.h"
 
 namespace vimbrel {
+namespace {
+// A fingertip covers about 44 CSS pixels, a content unit on a landscape phone
+// about one: a control or a man takes a touch up to 18 units beside his
+// drawing when nothing drawn there takes it, so the smallest man (14.5 by 30)
+// answers a touch area over 50 units wide. The nearest one takes it.
+constexpr float kFingerMargin = 18;
+}  // namespace
 
 struct GameModules {
   explicit GameModules(Game& game)
@@ -47,6 +55,7 @@ Game::Game(engine::Engine& theEngine)
       gameLogic(modules_->gameLogic),
       ultimateInteractions(modules_->ultimateInteractions) {
   engine.display().setTheme(gameTheme());
+  engine.input().setTouchMargin(kFingerMargin);
 }
 
 Game::~Game() = default;

@@ -7,7 +7,7 @@
 
 namespace engine {
 
-enum class Platform { Desktop, Ios, Android };
+enum class Platform { Desktop, Ios, Android, Web };
 
 std::optional<Platform> parsePlatform(std::string_view name);
 
@@ -15,11 +15,14 @@ class Device final {
  public:
   explicit Device(Platform platform = Platform::Desktop) : platform_(platform) {}
   Platform platform() const { return platform_; }
-  /// The platform's own name: "iPhone OS", "Android", or "Linux" for the desktop simulator.
+  /// The platform's own name: "iPhone OS", "Android", "Web" for a browser's
+  /// page, or "Linux" for the desktop simulator.
   std::string platformName() const;
   bool isApple() const { return platform_ == Platform::Ios; }
   bool isAndroid() const { return platform_ == Platform::Android; }
   bool isSimulator() const { return platform_ == Platform::Desktop; }
+  /// A browser's page: no store, no advertising network, no vendor SDK at all.
+  bool isWeb() const { return platform_ == Platform::Web; }
 
  private:
   Platform platform_;

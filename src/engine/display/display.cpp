@@ -57,6 +57,20 @@ void Display::setViewport(int pixelWidth, int pixelHeight) {
   scale_ = std::min(pixelWidth_ / kContentWidth, pixelHeight_ / kContentHeight);
   offsetX_ = (pixelWidth_ - kContentWidth * scale_) / 2;
   offsetY_ = (pixelHeight_ - kContentHeight * scale_) / 2;
+  std::erase_if(screenCovers_, [](const Handle<DisplayObject>& h) { return !h.alive(); });
+  for (const auto& cover : screenCovers_) {
+    if (DisplayObject* o = cover.get()) coverScreen(*o);
+  }
+}
+
+void Display::coverScreen(DisplayObject& object) {
+  const float w = actualContentWidth(), h = actualContentHeight();
+  object.setSize(w, h);
+  object.setPosition(screenOriginX() + w / 2, screenOriginY() + h / 2);
+  const Handle<DisplayObject> handle = object.handle();
+  if (std::none_of(screenCovers_.begin(), screenCovers_.end(), [&](const auto& h2) { return h2 == handle; })) {
+    screenCovers_.push_back(handle);
+  }
 }
 
 std::filesystem::path Display::imageFile(const std::string& path) const {

@@ -60,6 +60,9 @@ class Display final {
   float actualContentHeight() const { return pixelHeight_ / scale_; }
   float screenOriginX() const { return -offsetX_ / scale_; }
   float screenOriginY() const { return -offsetY_ / scale_; }
+  /// Sizes and places `object` over the whole screen, margins included, and
+  /// keeps it so when the screen changes (a phone turned, a window resized).
+  void coverScreen(DisplayObject& object);
   /// Content units to pixels and back.
   Point toPixels(Point content) const { return {offsetX_ + content.x * scale_, offsetY_ + content.y * scale_}; }
   Point toContent(float px, float py) const { return {(px - offsetX_) / scale_, (py - offsetY_) / scale_}; }
@@ -86,6 +89,7 @@ class Display final {
   int pixelWidth_ = 480, pixelHeight_ = 360;
   float scale_ = 1, offsetX_ = 0, offsetY_ = 0;
   mutable std::unordered_map<std::string, std::filesystem::path> fileCache_;
+  std::vector<Handle<DisplayObject>> screenCovers_;
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/display/utf8.h"
 
@@ -115,6 +116,24 @@ bool DisplayObject::hitTest(Point world) const {
   return p.x >= left && p.x <= left + width_ && p.y >= top && p.y <= top + height_;
 }
 
+float DisplayObject::distanceTo(Point world) const {
+  const Affine toWorld = worldTransform();
+  if (!toWorld.inverse()) return std::numeric_limits<float>::infinity();
+  if (hitTest(world)) return 0;
+  // The box's corners on the screen; the nearest point of its four edges.
+  const float left = -anchorX_ * width_, top = -anchorY_ * height_;
+  const Point corners[4] = {toWorld.apply({left, top}), toWorld.apply({left + width_, top}),
+                            toWorld.apply({left + width_, top + height_}), toWorld.apply({left, top + height_})};
+  float nearest = std::numeric_limits<float>::infinity();
+  for (int i = 0; i < 4; ++i) {
+    const Point a = corners[i], b = corners[(i + 1) % 4];
+    const float dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
+    const float t = length2 > 0 ? std::clamp(((world.x - a.x) * dx + (world.y - a.y) * dy) / length2, 0.0f, 1.0f) : 0;
+    nearest = std::min(nearest, std::hypot(world.x - (a.x + t * dx), world.y - (a.y + t * dy)));
+  }
+  return nearest;
+}
+
 Group::~Group() {
   for (auto& child : children_) {
     child->parent_ = nullptr;
@@ -181,6 +200,15 @@ bool Group::hitTest(Point world) const {
     if ((*it)->isVisible() && (*it)->hitTest(world)) return true;
   }
   return false;
+}
+
+float Group::distanceTo(Point world) const {
+  if (!clipContains(world)) return std::numeric_limits<float>::infinity();
+  float nearest = std::numeric_limits<float>::infinity();
+  for (const auto& child : children_) {
+    if (child->isVisible()) nearest = std::min(nearest, child->distanceTo(world));
+  }
+  return nearest;
 }
 
 float Rect::drawnCornerRadius() const {

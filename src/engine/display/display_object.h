@@ -93,6 +93,10 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   Affine worldTransform() const;
   /// Whether a point in content units lies on what the object draws.
   virtual bool hitTest(Point world) const;
+  /// How far a point in content units lies from what the object draws (its
+  /// box, or for a group its nearest visible child inside its clip): 0 on
+  /// it; infinity when nothing of it can be reached (scaled to 0, empty).
+  virtual float distanceTo(Point world) const;
   /// Visible, and every ancestor visible too.
   bool visibleInTree() const;
 
@@ -147,6 +151,7 @@ class Group final : public DisplayObject {
   std::size_t numChildren() const { return children_.size(); }
   /// A group is hit where any visible child is hit (inside its clip).
   bool hitTest(Point world) const override;
+  float distanceTo(Point world) const override;
   /// Children are drawn and touched only inside this rectangle (a scroll
   /// view's window); none by default.
   void setClip(std::optional<ClipRect> clip) { clip_ = clip; }

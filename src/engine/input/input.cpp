@@ -31,6 +31,23 @@ void collect(DisplayObject& object, Point p, bool taps, std::vector<Handle<Displ
   }
 }
 
+// Listening objects near `p` but not under it, with their distance, topmost first.
+void collectNear(DisplayObject& object, Point p, float margin,
+                 std::vector<std::pair<float, Handle<DisplayObject>>>& out) {
+  if (!object.isVisible() || object.alpha() <= 0 || object.removed()) return;
+  if (object.kind() == DisplayObject::Kind::Group) {
+    auto& group = static_cast<Group&>(object);
+    if (!group.clipContains(p)) return;
+    const auto children = group.children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) collectNear(**it, p, margin, out);
+    if (!group.hasTouchListeners()) return;
+  } else if (!object.hasTouchListeners()) {
+    return;
+  }
+  const float d = object.distanceTo(p);
+  if (d > 0 && d <= margin) out.emplace_back(d, object.handle());
+}
+
 // Calls each listener of the event's target in order; true once one
 // consumes. A listener that removes the object ends the round: the others
 // would act on an object that is gone.
@@ -73,6 +90,20 @@ std::vector<Handle<DisplayObject>> Input::hitsAt(Point p, bool taps) {
   return out;
 }
 
+std::vector<Handle<DisplayObject>> Input::nearAt(Point p) {
+  std::vector<std::pair<float, Handle<DisplayObject>>> near;
+  if (touchMargin_ > 0) collectNear(display_.stage(), p, touchMargin_, near);
+  std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Handle<DisplayObject>> out;
+  for (auto& entry : near) out.push_back(std::move(entry.second));
+  return out;
+}
+
+bool Input::touches(const DisplayObject& object, Point p) const {
+  if (object.hitTest(p)) return true;
+  return touchMargin_ > 0 && object.distanceTo(p) <= touchMargin_;
+}
+
 void Input::deliverTouch(const Pending& p) {
   if (p.phase == TouchPhase::Began) fingers_[p.id] = Finger{p.x, p.y, {}, false};
   auto fingerIt = fingers_.find(p.id);
@@ -88,21 +119,22 @@ void Input::deliverTouch(const Pending& p) {
     callListeners(event);
     consumed = true;
   } else {
-    for (const auto& hit : hitsAt({p.x, p.y}, false)) {
-      if (!hit.alive()) continue;
-      event.target = hit;
-      if (callListeners(event)) {
-        consumed = true;
-        consumer = hit;
-        break;
+    // What is drawn under the finger first, then what lies within the margin.
+    auto offer = [&](const std::vector<Handle<DisplayObject>>& targets) {
+      for (const auto& hit : targets) {
+        if (!hit.alive()) continue;
+        event.target = hit;
+        // Focus set by a listener sends the rest of the touch there alone.
+        const bool took = callListeners(event);
+        if (auto f = fingers_.find(p.id); took || (f != fingers_.end() && f->second.hasFocus)) {
+          consumed = true;
+          consumer = hit;
+          return;
+        }
       }
-      // Focus set by this listener sends the rest of the touch there alone.
-      if (auto f = fingers_.find(p.id); f != fingers_.end() && f->second.hasFocus) {
-        consumed = true;
-        consumer = hit;
-        break;
-      }
-    }
+    };
+    offer(hitsAt({p.x, p.y}, false));
+    if (!consumed) offer(nearAt({p.x, p.y}));
   }
   if (!consumed) {
     event.target.reset();

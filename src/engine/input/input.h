@@ -2,8 +2,11 @@
 // delivered at the start of a frame. A touch goes to the object holding the
 // touch focus, else to the topmost visible object under the finger with a
 // listener, then the next beneath while listeners return false; screen-wide
-// listeners get what no object consumed. Taps are delivered besides: to the
-// object that took the touch, and counted per object.
+// listeners get what no object consumed. A finger is larger than a small
+// control: a touch that no object under it consumes goes next to the objects
+// with a listener whose drawing lies within the touch margin, the nearest
+// first. Taps are delivered besides: to the object that took the touch, and
+// counted per object.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +44,15 @@ class Input final {
   ListenerId addScreenListener(TouchListener listener, Lifetime lifetime = Lifetime::Scene);
   void removeScreenListener(ListenerId id);
 
+  /// How far beside its drawing, in content units, an object still takes a
+  /// touch that nothing drawn under the finger consumed (0, the default: only
+  /// on its drawing). Where two such areas overlap the nearer object takes it.
+  void setTouchMargin(float units) { touchMargin_ = units; }
+  float touchMargin() const { return touchMargin_; }
+  /// Whether a touch at `p` counts as on `object`: on its drawing or within
+  /// the touch margin of it (for a control's "the finger is still on me").
+  bool touches(const DisplayObject& object, Point p) const;
+
   /// Taps closer together than this count as one multi-tap (default 300 ms).
   void setMultiTapInterval(double ms) { multiTapMs_ = ms; }
   double multiTapInterval() const { return multiTapMs_; }
@@ -69,6 +81,9 @@ class Input final {
   void deliverTouch(const Pending& p);
   void deliverTap(float x, float y, const Handle<DisplayObject>& consumer);
   std::vector<Handle<DisplayObject>> hitsAt(Point p, bool taps);
+  /// Objects with a touch listener that the point misses but lies within the
+  /// margin of, nearest first (topmost first among equals).
+  std::vector<Handle<DisplayObject>> nearAt(Point p);
 
   Display& display_;
   const Clock& clock_;
@@ -78,6 +93,7 @@ class Input final {
   std::vector<ScreenListener> screenListeners_;
   ListenerId nextId_ = 1;
   double multiTapMs_ = 300;
+  float touchMargin_ = 0;
   double lastTapMs_ = -1e9;
   Point lastTap_;
   int tapCount_ = 0;

@@ -244,6 +244,11 @@ bool Engine::loadScript(std::string* error) {
 }
 
 void Engine::runFrame() {
+  advanceFrame();
+  draw();
+}
+
+void Engine::advanceFrame() {
   // Each step of the frame runs the game's callbacks behind one boundary: a
   // throw is a diagnostic, and the frame goes on with its next step. What the
   // step had left to do waits for the next frame.
@@ -267,7 +272,6 @@ void Engine::runFrame() {
   guarded(report, "the scene change", [this] { scenes_.carryOut(); });
   services_->keepOnTop();
   alerts_->keepOnTop();
-  draw();
   clock_.advance();
 }
 
@@ -276,18 +280,43 @@ void Engine::draw() {
 }
 
 #ifdef __EMSCRIPTEN__
-// In a web page the browser calls each frame (with the display's refresh);
-// a loop of our own would never give the page back.
+namespace {
+// The engine the page runs, for the page's own questions (its tests).
+const Engine* gPageEngine = nullptr;
+
+// The browser's calls of the game so far.
+double gPageCalls = 0;
+}  // namespace
+
+// Frames of game time run so far, and how often the browser called the game
+// (the page's tests compare them with the wall clock).
+extern "C" EMSCRIPTEN_KEEPALIVE double vimbrel_game_frames() {
+  return gPageEngine ? static_cast<double>(gPageEngine->gameFrames()) : 0;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE double vimbrel_browser_calls() { return gPageCalls; }
+
+// In a web page the browser calls once a display refresh (a loop of our own
+// would never give the page back). Game time follows the wall clock: each
+// refresh runs the fixed frames it owes, then draws once.
 int Engine::run() {
+  gPageEngine = this;
   emscripten_set_main_loop_arg(
       [](void* self) {
         auto& engine = *static_cast<Engine*>(self);
-        const bool over = engine.quit_ || (engine.options_.frames && engine.clock_.frame() >= *engine.options_.frames);
-        if (over || (engine.window_ && !engine.window_->poll(engine.physics_))) {
+        ++gPageCalls;
+        if (engine.window_ && !engine.window_->poll(engine.physics_)) {
           emscripten_cancel_main_loop();
           return;
         }
-        engine.runFrame();
+        const int due = engine.pacer_.due(emscripten_get_now());
+        for (int i = 0; i < due; ++i) {
+          if (engine.quit_ || (engine.options_.frames && engine.clock_.frame() >= *engine.options_.frames)) {
+            emscripten_cancel_main_loop();
+            return;
+          }
+          engine.advanceFrame();
+        }
+        if (due > 0) engine.draw();
       },
       this, 0, true);
   return 0;

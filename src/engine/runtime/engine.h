@@ -23,6 +23,7 @@
 #include "engine/storage/folders.h"
 #include "engine/time/clock.h"
 #include "engine/time/frame_listeners.h"
+#include "engine/time/frame_pacer.h"
 #include "engine/time/scopes.h"
 #include "engine/time/timers.h"
 #include "engine/time/transitions.h"
@@ -80,6 +81,8 @@ class Engine final {
   /// Returns the exit status.
   int run();
   void quit() { quit_ = true; }
+  /// Frames of game time run so far.
+  std::int64_t gameFrames() const { return clock_.frame(); }
   bool quitting() const { return quit_; }
 
   /// Saves what the screen shows now as PNG (always the software renderer).
@@ -91,6 +94,9 @@ class Engine final {
   bool openPreferences(std::string* error);
   void addFingerVerbs();
   void pollWindow();
+  /// A frame but its drawing: input, timers, transitions, listeners,
+  /// physics, the scene change; then game time moves on.
+  void advanceFrame();
   void draw();
 
   Options options_;
@@ -117,6 +123,8 @@ class Engine final {
   SceneManager scenes_;
   bool sdlStarted_ = false;
   bool quit_ = false;
+  // Where the display calls each frame (a web page): the frames each refresh owes.
+  FramePacer pacer_;
 };
 
 }  // namespace engine

@@ -37,7 +37,7 @@ std::string usageText() {
          "  --screenshot FILE     at the end of the run, save the frame as PNG\n"
          "  --size WxH            the screen in pixels (headless), or the window's size\n"
          "  --debug               level editor mode\n"
-         "  --platform NAME       desktop, ios or android\n"
+         "  --platform NAME       desktop, ios, android or web\n"
          "  --help, -h            this text, then stop\n"
          "  --version             the version, then stop\n\n"
          "The player's data live in $XDG_DATA_HOME/vimbrel (~/.local/share/vimbrel).\n";
@@ -109,7 +109,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       if (!value(v)) return out;
       auto platform = parsePlatform(v);
       if (!platform) {
-        out.error = "option --platform takes desktop, ios or android, not \"" + v + "\"";
+        out.error = "option --platform takes desktop, ios, android or web, not \"" + v + "\"";
         return out;
       }
       o.platform = *platform;

@@ -27,7 +27,11 @@ struct Options {
   /// The screen in pixels: the headless screen, or the window's first size.
   std::optional<PixelSize> size;
   bool debug = false;
+#ifdef __EMSCRIPTEN__
+  Platform platform = Platform::Web;  // the page is a browser's
+#else
   Platform platform = Platform::Desktop;
+#endif
   bool help = false;
   bool version = false;
 
