@@ -101,7 +101,10 @@ class Game final {
   GameLogic& gameLogic;
   UltimateInteractions& ultimateInteractions;
 
-  /// Program entry: the globals, the background colour, the progress record,
+  /// The player's language, from --language, the data folder's setting or
+  /// the system's locale; a language that cannot be used leaves English, with a diagnostic.
+  void chooseLanguage();
+  /// Program entry: the language, the globals, the background colour, the progress record,
   /// then the loading scene.
   void programEntry();
   /// Stores the whole progress record under "saveTableFile".

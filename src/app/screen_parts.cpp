@@ -1,6 +1,7 @@
 #include "app/screen_parts.h"
 
 #include "app/game.h"
+#include "app/language.h"
 #include "app/screen_buttons.h"
 #include "engine/runtime/engine.h"
 
@@ -61,7 +62,7 @@ engine::Rect& addBackToMenuButton(Game& game, engine::Group& group, float y) {
   engine::Rect& back = display.newRect(group, 240, y, 180, 30);
   back.setFillColor(kPieceYellow);
   back.setStroke(kBlack, 3);
-  display.newText(group, "Back to the menu", 240, y, kFontName, 16).setFillColor(kBlack);
+  display.newText(group, tr("Back to the menu"), 240, y, kFontName, 16).setFillColor(kBlack);
   onEnded(game, back, [&game] { game.engine.scenes().gotoScene("mainMenu"); });
   return back;
 }

@@ -1,6 +1,7 @@
 #include "play/guidance.h"
 
 #include "app/game.h"
+#include "app/language.h"
 #include "engine/display/display.h"
 #include "engine/runtime/engine.h"
 #include "play/piece.h"
@@ -31,8 +32,8 @@ void fadeAndRemove(Game& game, engine::DisplayObject& object, double delayMs) {
 }  // namespace
 
 std::string Guidance::lineFor(int level) {
-  if (level >= 1 && level <= kFirstLevelsTaught) return "Touch the man the ball will hit, then press start";
-  if (level == kFirstLevelOfTwoMen) return "Touch the men in the order they will be hit";
+  if (level >= 1 && level <= kFirstLevelsTaught) return tr("Touch the man the ball will hit, then press start");
+  if (level == kFirstLevelOfTwoMen) return tr("Touch the men in the order they will be hit");
   return {};
 }
 
@@ -90,7 +91,7 @@ void Guidance::nudge(engine::Group& scene) {
                                          .yScale = 1.0f});
     return;
   }
-  engine::Text& words = addLine(scene, "Touch a man first, then press start");
+  engine::Text& words = addLine(scene, tr("Touch a man first, then press start"));
   if (words.parent()) fadeAndRemove(game_, *words.parent(), kNudgeLineMs);
 }
 

@@ -1,6 +1,7 @@
 #include "play/purchase_menu.h"
 
 #include "app/game.h"
+#include "app/language.h"
 #include "app/screen_buttons.h"
 #include "engine/runtime/engine.h"
 #include "play/add_menu.h"
@@ -51,7 +52,7 @@ void openPurchaseMenu(Game& game, engine::Group& group, engine::Handle<engine::T
   // The panel starts below the lives display, which stays seen above it, and
   // holds the cards whole with a margin all round.
   placeImage(display, menu, "assets/in-gameMenu/background.png", kPanel.width, kPanel.height, kPanel.x, kPanel.y);
-  engine::Text& title = display.newText(menu, "SHOP", 240, kTitleY, kFontName, 34);
+  engine::Text& title = display.newText(menu, tr("SHOP"), 240, kTitleY, kFontName, 34);
   title.setFillColor({0, 0, 0, 1});
   onEnded(game, placeImage(display, menu, "assets/PurchaseMenu/closeButton.png", 30, 30, kCloseX, kCloseY), close);
   // The strip's window shows one card; the arrows say there are more.

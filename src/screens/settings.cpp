@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/game.h"
+#include "app/language.h"
 #include "app/screen_buttons.h"
 #include "app/screen_parts.h"
 #include "engine/runtime/engine.h"
@@ -32,8 +33,8 @@ struct SwitchKind {
   const char* turnedOff;
   const char* turnedOn;
 };
-constexpr SwitchKind kSoundSwitch{"Sound: ", &SaveTable::sound, true, "Sounds Turned Off", "Sounds Turned On"};
-constexpr SwitchKind kTipsSwitch{"Tips: ", &SaveTable::tips, false, "Tips Turned Off", "Tips Turned On"};
+constexpr SwitchKind kSoundSwitch{N_("Sound:"), &SaveTable::sound, true, "Sounds Turned Off", "Sounds Turned On"};
+constexpr SwitchKind kTipsSwitch{N_("Tips:"), &SaveTable::tips, false, "Tips Turned Off", "Tips Turned On"};
 
 engine::Rect& addTrack(engine::Display& display, engine::Group& group, float y) {
   engine::Rect& track = display.newRect(group, kTrackX, y, kTrackWidth, kTrackHeight);
@@ -43,12 +44,12 @@ engine::Rect& addTrack(engine::Display& display, engine::Group& group, float y) 
 }
 
 void addLabel(engine::Display& display, engine::Group& group, const char* text, float y) {
-  engine::Text& label = blackText(display, group, text, kLabelEnd, y, 25);
+  engine::Text& label = blackText(display, group, tr(text) + " ", kLabelEnd, y, 25);
   label.setAnchor(1, 0.5f);  // right-aligned: it ends at kLabelEnd
 }
 
 void showState(engine::Text& state, bool on) {
-  state.setText(on ? "On" : "Off");
+  state.setText(on ? tr("On") : tr("Off"));
   state.setX(on ? kOnTextX : kOffTextX);
 }
 
@@ -88,12 +89,12 @@ void addSwitch(Game& game, engine::Group& group, const SwitchKind& kind, float y
 
 void addAdsRow(Game& game, engine::Group& group) {
   auto& display = game.engine.display();
-  addLabel(display, group, "Ads: ", kAdsY);
+  addLabel(display, group, N_("Ads:"), kAdsY);
   engine::Rect& track = addTrack(display, group, kAdsY);
-  engine::Text& state = blackText(display, group, "Remove", kTrackX, kAdsY, kAdsTextSize);
+  engine::Text& state = blackText(display, group, trc("ads", "Remove"), kTrackX, kAdsY, kAdsTextSize);
   // `bool` of `ads` true means advertisements are on.
   if (!game.saveTable.ads.boolean) {
-    state.setText("Purchased");
+    state.setText(tr("Purchased"));
     return;
   }
   // Marked so that the removal, once it takes effect, writes "Purchased" here.
@@ -108,7 +109,7 @@ SettingsScene::SettingsScene(Game& game) : game_(game) { game_.engine.analytics(
 
 engine::Group& SettingsScene::newScene() {
   auto& display = game_.engine.display();
-  engine::Group& group = newTitledScreen(display, "SETTINGS");
+  engine::Group& group = newTitledScreen(display, tr("SETTINGS"));
   addSwitch(game_, group, kSoundSwitch, kSoundY);
   addSwitch(game_, group, kTipsSwitch, kTipsY);
   addAdsRow(game_, group);

@@ -52,9 +52,9 @@ class UltimateInteractions final {
   /// the store has told it, and on a platform without a store.
   std::string priceOf(std::string_view productId) const;
   /// A row's label that names its product and, once the store has told it,
-  /// its price: `name` alone, then `name + joiner + price`.
+  /// its price: `name` alone, then `priced` with "{name}" and "{price}" filled in.
   void addPriceLabel(engine::Handle<engine::Text> label, std::string productId, std::string name,
-                     std::string joiner);
+                     std::string priced);
   /// The text a price label shows now; nullopt for any other text.
   std::optional<std::string> priceLabelText(const engine::Handle<engine::Text>& label) const;
 
@@ -103,7 +103,7 @@ class UltimateInteractions final {
 
   struct PriceLabel {
     engine::Handle<engine::Text> label;
-    std::string productId, name, joiner;
+    std::string productId, name, priced;
   };
 
   Game& game_;
