@@ -343,7 +343,10 @@ std::optional<Catalogue> Catalogue::parse(std::string_view text, std::string* er
       return fail("unknown keyword \"" + std::string(keyword) + "\"");
     }
   }
-  if (!finish()) return fail("the last entry has no msgstr");
+  if (!finish()) {
+    lineNumber = current.line;
+    return fail("the last entry has no msgstr");
+  }
 
   for (PoEntry& e : entries) {
     if (e.id->empty() && !e.context) {  // the header
