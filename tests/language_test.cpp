@@ -12,16 +12,19 @@
 
 #include "app/language.h"
 #include "engine/storage/files.h"
+#include "marked_texts.h"
 #include "support.h"
 
 using testing_support::TempDir;
 using vimbrel::Catalogue;
 using vimbrel::PluralRule;
+using testing_support::gameSources;
+using testing_support::joinedSource;
+using testing_support::markedTexts;
 
 namespace {
 
 const std::filesystem::path kLanguages = std::filesystem::path(VIMBREL_SOURCE_RESOURCES) / "languages";
-const std::filesystem::path kSources = std::filesystem::path(VIMBREL_SOURCE_RESOURCES).parent_path() / "src";
 
 // Leaves the run's language English whatever a test did.
 struct LanguageTest : ::testing::Test {
@@ -223,60 +226,8 @@ TEST_F(LanguageTest, AnUnknownOrDamagedLanguageLeavesEnglishWithADiagnostic) {
 
 // ---- The sources and the shipped catalogues ----
 
-struct Marked {
-  std::set<std::string> texts;                                 // tr, trc (as CONTEXT\x04TEXT) and N_
-  std::set<std::string> plurals;                               // trn's singular
-};
-
-std::string unescape(const std::string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 1 < s.size()) {
-      const char c = s[++i];
-      out += c == 'n' ? '\n' : c;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
-std::vector<std::filesystem::path> gameSources() {
-  std::vector<std::filesystem::path> out;
-  for (const char* folder : {"app", "play", "screens", "services", "top"}) {
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(kSources / folder)) {
-      const auto ext = entry.path().extension();
-      // The catalogue's own files show no text; their comments show how to mark one.
-      if (entry.path().stem() == "language") continue;
-      if (ext == ".cpp" || ext == ".h") out.push_back(entry.path());
-    }
-  }
-  return out;
-}
-
-// The source with adjacent literals joined ("a" "b" -> "ab"), as the compiler does.
-std::string joinedSource(const std::filesystem::path& file) {
-  static const std::regex adjacent(R"re("\s*\n\s*")re");
-  return std::regex_replace(testing_support::readFile(file), adjacent, "");
-}
-
-Marked markedTexts() {
-  Marked out;
-  static const std::regex text(R"re(\b(tr|N_)\("((?:[^"\\]|\\.)*)"\))re");
-  static const std::regex context(R"re(\btrc\("((?:[^"\\]|\\.)*)",\s*"((?:[^"\\]|\\.)*)"\))re");
-  static const std::regex plural(R"re(\btrn\("((?:[^"\\]|\\.)*)",)re");
-  for (const auto& file : gameSources()) {
-    const std::string s = joinedSource(file);
-    for (std::sregex_iterator m(s.begin(), s.end(), text), end; m != end; ++m) out.texts.insert(unescape((*m)[2]));
-    for (std::sregex_iterator m(s.begin(), s.end(), context), end; m != end; ++m)
-      out.texts.insert(unescape((*m)[1]) + '\x04' + unescape((*m)[2]));
-    for (std::sregex_iterator m(s.begin(), s.end(), plural), end; m != end; ++m) out.plurals.insert(unescape((*m)[1]));
-  }
-  return out;
-}
-
 TEST_F(LanguageTest, EveryShippedLanguageTranslatesEveryMarkedText) {
-  const Marked marked = markedTexts();
+  const testing_support::Marked marked = markedTexts();
   ASSERT_GT(marked.texts.size(), 50u) << "the scan of the sources found too little to be right";
   ASSERT_FALSE(marked.plurals.empty());
   for (const std::string& code : vimbrel::shippedLanguages()) {
@@ -293,7 +244,7 @@ TEST_F(LanguageTest, EveryShippedLanguageTranslatesEveryMarkedText) {
       const bool found = sep == std::string::npos ? c->find(key) : c->find(key.substr(sep + 1), key.substr(0, sep));
       EXPECT_TRUE(found) << "untranslated: \"" << key << "\"";
     }
-    for (const std::string& singular : marked.plurals) {
+    for (const auto& [singular, plural] : marked.plurals) {
       for (std::uint64_t n : {0, 1, 2, 5, 21}) EXPECT_TRUE(c->findPlural(singular, n)) << singular << " " << n;
     }
   }

@@ -36,6 +36,7 @@ void AddMenu::endGameMenu(engine::Group& group, const std::string& resultText, b
   engine::Image& panel = display.newImage(group, "assets/in-gameMenu/background.png", 277.5f, 262.5f);
   panel.setPosition(240, 180);
   engine::Text& title = display.newText(group, tr(resultText), 240, 88, kFontName, 38);
+  title.setMaxWidth(240);  // inside the panel's frame
   title.setFillColor(kBlack);
 
   const int level = game_.saveTable.levelNumber;

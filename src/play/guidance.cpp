@@ -12,6 +12,8 @@ namespace {
 // The line lies just under the ceiling of the play area (y 77.5), above
 // every piece, on a pale band that keeps it readable over them.
 constexpr float kLineY = 94, kLineSize = 15, kBandHeight = 24, kBandPadding = 16;
+// A longer line is drawn smaller: its band, swollen to 1.12 by a nudge, stays on the screen.
+constexpr float kLineMaxWidth = 404;
 constexpr double kFadeMs = 300;
 constexpr double kNudgeLineMs = 1800;
 // The ring that goes out from a man: from a little larger than him to twice that.
@@ -44,7 +46,8 @@ engine::Text& Guidance::addLine(engine::Group& scene, const std::string& text) {
   band.setPosition(240, kLineY);
   engine::Text& words = display.newText(band, text, 0, 0, kFontName, kLineSize);
   words.setFillColor(kBlack);
-  engine::Rect& back = display.newRect(band, 0, 0, words.width() + kBandPadding, kBandHeight);
+  words.setMaxWidth(kLineMaxWidth);
+  engine::Rect& back = display.newRect(band, 0, 0, words.width() * words.xScale() + kBandPadding, kBandHeight);
   back.setFillColor(kPieceYellow);
   back.setStroke(kBlack, 2);
   words.toFront();

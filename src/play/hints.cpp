@@ -158,7 +158,8 @@ void Hints::showTag(engine::Group& scene, const engine::DisplayObject& man, int 
   engine::Group& tag = display.newGroup(&scene);
   engine::Text& words = display.newText(tag, text, 0, 0, kFontName, kTagSize);
   words.setFillColor(kPieceYellow);
-  const float width = words.width() + kTagPadding;
+  words.setMaxWidth(kFieldRight - kFieldLeft - kTagPadding);
+  const float width = words.width() * words.xScale() + kTagPadding;
   engine::Rect& band = display.newRect(tag, 0, 0, width, kTagHeight);
   band.setFillColor({0, 0, 0, 0.85f});
   words.toFront();

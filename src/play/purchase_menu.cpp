@@ -53,6 +53,7 @@ void openPurchaseMenu(Game& game, engine::Group& group, engine::Handle<engine::T
   // holds the cards whole with a margin all round.
   placeImage(display, menu, "assets/in-gameMenu/background.png", kPanel.width, kPanel.height, kPanel.x, kPanel.y);
   engine::Text& title = display.newText(menu, tr("SHOP"), 240, kTitleY, kFontName, 34);
+  title.setMaxWidth(240);
   title.setFillColor({0, 0, 0, 1});
   onEnded(game, placeImage(display, menu, "assets/PurchaseMenu/closeButton.png", 30, 30, kCloseX, kCloseY), close);
   // The strip's window shows one card; the arrows say there are more.

@@ -77,6 +77,7 @@ engine::Text& addText(engine::Display& display, engine::Group& into, std::string
                       float y) {
   engine::Text& t = display.newText(into, std::string(text), x, y, kFontName, kTextSize);
   t.setFillColor(kBlack);
+  t.setMaxWidth(kRowWidth - 14);  // a long name and its price stay inside the row's frame
   return t;
 }
 

@@ -1,5 +1,6 @@
 #include "screens/settings.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/game.h"
@@ -45,10 +46,14 @@ engine::Rect& addTrack(engine::Display& display, engine::Group& group, float y) 
 
 void addLabel(engine::Display& display, engine::Group& group, const char* text, float y) {
   engine::Text& label = blackText(display, group, tr(text) + " ", kLabelEnd, y, 25);
+  label.setMaxWidth(kLabelEnd - 20);
   label.setAnchor(1, 0.5f);  // right-aligned: it ends at kLabelEnd
 }
 
 void showState(engine::Text& state, bool on) {
+  // Centred where it stands, inside the part of the track that the knob leaves free.
+  state.setMaxWidth(2 * std::min(kOnTextX - (kTrackX - kTrackWidth / 2 + kTrackBorder),
+                                 kTrackX + kTrackWidth / 2 - kTrackBorder - kOffTextX));
   state.setText(on ? tr("On") : tr("Off"));
   state.setX(on ? kOnTextX : kOffTextX);
 }
@@ -92,6 +97,7 @@ void addAdsRow(Game& game, engine::Group& group) {
   addLabel(display, group, N_("Ads:"), kAdsY);
   engine::Rect& track = addTrack(display, group, kAdsY);
   engine::Text& state = blackText(display, group, trc("ads", "Remove"), kTrackX, kAdsY, kAdsTextSize);
+  state.setMaxWidth(kTrackWidth - 2 * kTrackBorder - 4);
   // `bool` of `ads` true means advertisements are on.
   if (!game.saveTable.ads.boolean) {
     state.setText(tr("Purchased"));

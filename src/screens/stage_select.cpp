@@ -56,7 +56,8 @@ engine::Group& StageSelectScene::newScene() {
     const float x = kFirstButtonX + kButtonSpacing * static_cast<float>(stage - 1);
     engine::Image& button = placeImage(display, content, stageButtonImage(stage).c_str(), kButtonSize, kButtonSize, x,
                                        kButtonY);
-    blackText(display, content, fill(tr("STAGE {stage}"), {{"stage", std::to_string(stage)}}), x, kNameY, 20);
+    blackText(display, content, fill(tr("STAGE {stage}"), {{"stage", std::to_string(stage)}}), x, kNameY, 20)
+        .setMaxWidth(kButtonSize - 40);
     blackText(display, content,
               fill(tr("{entered}/{levels}"), {{"entered", std::to_string(game_.saveTable.stageUnlocked(stage))}, {"levels", "18"}}),
               x, kCounterY, 20);

@@ -76,6 +76,7 @@ engine::Text& TipsScene::addLine(int k, const std::string& text, int line) {
                                                     kFirstLineY + kLineSpacing * static_cast<float>(line), kFontName,
                                                     kLineSize);
   t.setFillColor(kTitleColor);  // yellow on the dark shade
+  t.setMaxWidth(460);
   return t;
 }
 
