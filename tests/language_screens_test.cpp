@@ -337,3 +337,52 @@ INSTANTIATE_TEST_SUITE_P(Languages, EveryLanguage, ::testing::ValuesIn(allLangua
                          [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
 
 }  // namespace
+
+namespace {
+
+using testing_support::TempDir;
+
+TEST(LanguagePicker, TheSettingsRowSpeaksTheNextLanguageAndTheNextRunKeepsIt) {
+  TempDir data;
+  engine::Options o;
+  o.dataDir = data / "data";
+  {
+    HeadlessGame game(o);
+    game.enter();
+    EXPECT_EQ(vimbrel::currentLanguage(), "en") << "the tests' system asks for English";
+    game.engine().scenes().gotoScene("settings");
+    game.frames(2);
+    game.engine().input().push(engine::TouchPhase::Began, 290, 300);
+    game.engine().input().push(engine::TouchPhase::Ended, 290, 300);
+    game.frames(3);
+    EXPECT_EQ(vimbrel::currentLanguage(), "de");
+    std::vector<const DisplayObject*> all;
+    drawn(*game.engine().scenes().currentGroup(), all);
+    const bool german = std::any_of(all.begin(), all.end(), [](const DisplayObject* d) {
+      return d->kind() == DisplayObject::Kind::Text && static_cast<const engine::Text&>(*d).text() == "OPTIONEN";
+    });
+    EXPECT_TRUE(german) << "the screen is entered again in German";
+  }
+  vimbrel::useCatalogue("en", std::nullopt);
+  {
+    HeadlessGame game(o);
+    game.enter();
+    EXPECT_EQ(vimbrel::currentLanguage(), "de") << "kept in the data folder";
+  }
+  o.language = "ru";
+  {
+    HeadlessGame game(o);
+    game.enter();
+    EXPECT_EQ(vimbrel::currentLanguage(), "ru") << "the command line goes before the setting";
+  }
+  vimbrel::useCatalogue("en", std::nullopt);
+}
+
+TEST(LanguagePicker, AnUnknownLanguageOnTheCommandLineStartsInEnglishAndSaysSo) {
+  TempDir data;
+  std::string output;
+  EXPECT_EQ(testing_support::runGame("--headless --frames 3 --language xx --data-dir " + (data / "d").string(), &output), 0);
+  EXPECT_NE(output.find("there is no language \"xx\""), std::string::npos) << output;
+}
+
+}  // namespace

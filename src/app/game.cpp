@@ -29,6 +29,14 @@ void Game::chooseLanguage() {
   if (!diagnostic.empty()) engine.trace().error(diagnostic);
 }
 
+void Game::switchLanguage(const std::string& code) {
+  std::string diagnostic;
+  useLanguage(engine.folders().resource("languages"), code, &diagnostic);
+  if (!diagnostic.empty()) engine.trace().error(diagnostic);
+  if (!writeLanguageSetting(engine.folders().documents, code, &diagnostic))
+    engine.trace().error("cannot keep the language setting: " + diagnostic);
+}
+
 void Game::programEntry() {
   // Before anything is shown: every text the player sees is in his language.
   chooseLanguage();

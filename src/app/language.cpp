@@ -442,6 +442,22 @@ const std::vector<std::string>& shippedLanguages() {
   return codes;
 }
 
+std::string languageName(const std::string& code) {
+  static const std::map<std::string, std::string> names{{"en", "English"},  {"de", "Deutsch"},
+                                                        {"es", "Español"},  {"fr", "Français"},
+                                                        {"it", "Italiano"}, {"pt_BR", "Português"},
+                                                        {"ru", "Русский"}};
+  const auto it = names.find(code);
+  return it == names.end() ? code : it->second;
+}
+
+std::string nextLanguage(const std::string& code) {
+  const auto& shipped = shippedLanguages();
+  if (code == "en") return shipped.front();
+  const auto it = std::find(shipped.begin(), shipped.end(), code);
+  return it == shipped.end() || it + 1 == shipped.end() ? "en" : *(it + 1);
+}
+
 std::optional<std::string> languageForLocale(std::string_view locale) {
   locale = locale.substr(0, locale.find_first_of(".@"));
   std::string name(locale);

@@ -66,6 +66,11 @@ class Catalogue final {
 /// The languages shipped beside English, by code ("de", "pt_BR", ...).
 const std::vector<std::string>& shippedLanguages();
 
+/// A language's name in itself ("Deutsch", "Русский"), as a picker shows it.
+std::string languageName(const std::string& code);
+/// The language after `code` in a picker's round: English, then the shipped ones.
+std::string nextLanguage(const std::string& code);
+
 /// The shipped language a locale name asks for ("de_DE.UTF-8" -> "de",
 /// "pt-BR" -> "pt_BR", "pt" -> "pt_BR", "en_GB" -> "en"), or nothing.
 std::optional<std::string> languageForLocale(std::string_view locale);

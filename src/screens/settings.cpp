@@ -22,7 +22,7 @@ constexpr float kKnobWidth = 40, kKnobHeight = 20;
 constexpr float kKnobOnX = kCentre + 97 - kKnobWidth / 2, kKnobOffX = kCentre + 43 - kKnobWidth / 2;
 constexpr float kOnTextX = kCentre + 20, kOffTextX = kCentre + 80;
 constexpr double kSlideMs = 500;
-constexpr float kSoundY = 150, kTipsY = 200, kAdsY = 250;
+constexpr float kSoundY = 150, kTipsY = 200, kAdsY = 250, kLanguageY = 300;
 // Smaller than the switches' state texts, so that "Purchased" fits inside the track.
 constexpr float kAdsTextSize = 17;
 
@@ -109,6 +109,20 @@ void addAdsRow(Game& game, engine::Group& group) {
   onEnded(game, track, [&game, counter] { game.ultimateInteractions.addPurchase("com.qorta.vimbrel.removeads", counter); });
 }
 
+// The language in its own name; a touch moves on to the next one, which
+// speaks at once: the screen is entered again in it.
+void addLanguageRow(Game& game, engine::Group& group) {
+  auto& display = game.engine.display();
+  addLabel(display, group, N_("Language:"), kLanguageY);
+  engine::Rect& track = addTrack(display, group, kLanguageY);
+  engine::Text& name = blackText(display, group, languageName(currentLanguage()), kTrackX, kLanguageY, kAdsTextSize);
+  name.setMaxWidth(kTrackWidth - 2 * kTrackBorder - 4);
+  onEnded(game, track, [&game] {
+    game.switchLanguage(nextLanguage(currentLanguage()));
+    game.engine.scenes().gotoScene("settings");
+  });
+}
+
 }  // namespace
 
 SettingsScene::SettingsScene(Game& game) : game_(game) { game_.engine.analytics().logEvent("Accessed Settings"); }
@@ -119,6 +133,7 @@ engine::Group& SettingsScene::newScene() {
   addSwitch(game_, group, kSoundSwitch, kSoundY);
   addSwitch(game_, group, kTipsSwitch, kTipsY);
   addAdsRow(game_, group);
+  addLanguageRow(game_, group);
   menuSideMenu(game_, group, "stageSelect");
   return group;
 }
