@@ -68,9 +68,9 @@ TEST_F(LanguageTest, PluralRulesPickTheFormOfEveryCount) {
 }
 
 TEST_F(LanguageTest, UnsoundPluralRulesAreRefused) {
-  for (const char* header : {"plural=(n != 1);", "nplurals=2;", "nplurals=0; plural=0;", "nplurals=x; plural=n;",
+  for (const std::string& header : std::vector<std::string>{"plural=(n != 1);", "nplurals=2;", "nplurals=0; plural=0;", "nplurals=x; plural=n;",
                              "nplurals=2; plural=(n != 1;", "nplurals=2; plural=n ? 1;", "nplurals=2; plural=n = 1;",
-                             "nplurals=2; plural=m;"}) {
+                             "nplurals=2; plural=m;", "nplurals=2; plural=" + std::string(100000, '(') + "n"}) {
     std::string error;
     EXPECT_FALSE(PluralRule::parse(header, &error)) << header;
     EXPECT_FALSE(error.empty()) << header;

@@ -22,6 +22,8 @@ namespace {
 
 using Node = PluralRule::Node;
 
+constexpr std::size_t kMaxPluralExpression = 400;
+
 class ExprParser {
  public:
   explicit ExprParser(std::string_view text) : s_(text) {}
@@ -183,6 +185,12 @@ std::optional<PluralRule> PluralRule::parse(std::string_view header, std::string
     *error = "nplurals must be 1 to 6, not " + std::to_string(rule.count_);
     return std::nullopt;
   }
+  // Every rule gettext knows is under 200 characters; a longer one would
+  // only nest (and recurse) deeper.
+  if (expr->size() > kMaxPluralExpression) {
+    *error = "the plural expression is longer than " + std::to_string(kMaxPluralExpression) + " characters";
+    return std::nullopt;
+  }
   std::string fault;
   rule.expr_ = ExprParser(*expr).parseAll(&fault);
   if (!rule.expr_) {
@@ -261,7 +269,7 @@ std::string_view trim(std::string_view s) {
 }
 
 std::string keyOf(const std::optional<std::string>& context, const std::string& id) {
-  return context ? *context + '\x04' + id : id;
+  return context && !context->empty() ? *context + '\x04' + id : id;
 }
 
 }  // namespace
