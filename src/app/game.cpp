@@ -1,6 +1,8 @@
 #include "app/game.h"
 
+#include "app/language.h"
 #include "engine/alert/alert.h"
+#include "engine/device/device.h"
 #include "engine/display/display.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/scene_manager.h"
@@ -18,7 +20,26 @@ engine::Theme gameTheme() {
   return {.title = "Vimbrel", .font = kFontName, .ink = kBlack, .panel = kPieceYellow};
 }
 
+void Game::chooseLanguage() {
+  std::string diagnostic;
+  const auto setting = readLanguageSetting(engine.folders().documents, &diagnostic);
+  if (!diagnostic.empty()) engine.trace().error(diagnostic);
+  const std::string code = pickLanguage(engine.options().language, setting, engine::preferredLocales());
+  useLanguage(engine.folders().resource("languages"), code, &diagnostic);
+  if (!diagnostic.empty()) engine.trace().error(diagnostic);
+}
+
+void Game::switchLanguage(const std::string& code) {
+  std::string diagnostic;
+  useLanguage(engine.folders().resource("languages"), code, &diagnostic);
+  if (!diagnostic.empty()) engine.trace().error(diagnostic);
+  if (!writeLanguageSetting(engine.folders().documents, code, &diagnostic))
+    engine.trace().error("cannot keep the language setting: " + diagnostic);
+}
+
 void Game::programEntry() {
+  // Before anything is shown: every text the player sees is in his language.
+  chooseLanguage();
   // The status bar is a phone's; there is none to hide here.
   GCLoggedIn = false;
   backShown = true;
@@ -41,8 +62,8 @@ void Game::tellNothingIsSaved() {
   // already written each failure to the diagnostics.
   if (toldNothingIsSaved_) return;
   toldNothingIsSaved_ = true;
-  engine.alerts().show("Your progress is not saved",
-                       "The game cannot write to its data folder, so nothing of this session is kept.", {"OK"});
+  engine.alerts().show(tr("Your progress is not saved"),
+                       tr("The game cannot write to its data folder, so nothing of this session is kept."), {tr("OK")});
 }
 
 void Game::watchWaitingSaves() {
@@ -56,10 +77,10 @@ void Game::watchWaitingSaves() {
   if (!savesWaitingSinceMs_) savesWaitingSinceMs_ = now;
   if (toldSavesWait_ || now - *savesWaitingSinceMs_ < kTellWaitingSaveAfterMs) return;
   toldSavesWait_ = true;
-  engine.alerts().show("Your progress is not saved yet",
-                       "Another program is using the game's data. Your progress is kept and saved "
-                       "as soon as the data is free.",
-                       {"OK"});
+  engine.alerts().show(tr("Your progress is not saved yet"),
+                       tr("Another program is using the game's data. Your progress is kept and saved "
+                          "as soon as the data is free."),
+                       {tr("OK")});
 }
 
 void Game::reloadTheTable() {

@@ -110,7 +110,13 @@ class Game final {
   GameLogic& gameLogic;
   UltimateInteractions& ultimateInteractions;
 
-  /// Program entry: the globals, the background colour, the progress record,
+  /// The player's language, from --language, the data folder's setting or
+  /// the system's locale; a language that cannot be used leaves English, with a diagnostic.
+  void chooseLanguage();
+  /// The player picked `code`: it speaks now and is kept in the data folder's
+  /// settings (a folder that cannot be written keeps it for this run only).
+  void switchLanguage(const std::string& code);
+  /// Program entry: the language, the globals, the background colour, the progress record,
   /// then the loading scene.
   void programEntry();
   /// Stores the whole progress record under "saveTableFile".

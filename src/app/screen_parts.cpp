@@ -1,6 +1,7 @@
 #include "app/screen_parts.h"
 
 #include "app/game.h"
+#include "app/language.h"
 #include "app/screen_buttons.h"
 #include "engine/runtime/engine.h"
 
@@ -23,6 +24,7 @@ engine::Text& addTitle(engine::Display& display, engine::Group& group, const std
   engine::Text& title = display.newText(group, text, 240, 45, kFontName, size);
   title.setFillColor(kTitleColor);
   title.setOutline(kBlack, size / 25);
+  title.setMaxWidth(440);
   return title;
 }
 
@@ -51,6 +53,10 @@ engine::Rect& addMessagePanel(engine::Display& display, engine::Group& group, fl
   const float top = y - height / 2;
   display.newText(group, headline, 240, top + 25, kFontName, 20).setFillColor(kTitleColor);
   display.newText(group, detail, 240, top + 55, kFontName, 14).setFillColor(kTitleColor);
+  for (const auto& child : group.children()) {
+    if (child->kind() == engine::DisplayObject::Kind::Text && child->y() > top && child->y() < top + height)
+      static_cast<engine::Text&>(*child).setMaxWidth(420);
+  }
   return panel;
 }
 
@@ -59,7 +65,9 @@ engine::Rect& addBackToMenuButton(Game& game, engine::Group& group, float y) {
   engine::Rect& back = display.newRect(group, 240, y, 180, 30);
   back.setFillColor(kPieceYellow);
   back.setStroke(kBlack, 3);
-  display.newText(group, "Back to the menu", 240, y, kFontName, 16).setFillColor(kBlack);
+  engine::Text& label = display.newText(group, tr("Back to the menu"), 240, y, kFontName, 16);
+  label.setFillColor(kBlack);
+  label.setMaxWidth(170);
   onEnded(game, back, [&game] { game.engine.scenes().gotoScene("mainMenu"); });
   return back;
 }

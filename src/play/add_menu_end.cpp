@@ -1,5 +1,7 @@
 // The end-of-level menu.
 #include "app/game.h"
+
+#include "app/language.h"
 #include "app/screen_buttons.h"
 #include "engine/alert/alert.h"
 #include "engine/runtime/engine.h"
@@ -9,6 +11,10 @@
 #include "services/ultimate_interactions.h"
 
 namespace vimbrel {
+namespace {
+// The results the men's logic hands to the end-of-level menu, for the catalogue.
+[[maybe_unused]] constexpr const char* kResults[] = {N_("COMPLETE"), N_("TRY AGAIN")};
+}  // namespace
 
 void AddMenu::endGameMenu(engine::Group& group, const std::string& resultText, bool success,
                           const nlohmann::json& record) {
@@ -30,7 +36,8 @@ void AddMenu::endGameMenu(engine::Group& group, const std::string& resultText, b
   });
   engine::Image& panel = display.newImage(group, "assets/in-gameMenu/background.png", 277.5f, 262.5f);
   panel.setPosition(240, 180);
-  engine::Text& title = display.newText(group, resultText, 240, 88, kFontName, 38);
+  engine::Text& title = display.newText(group, tr(resultText), 240, 88, kFontName, 38);
+  title.setMaxWidth(240);  // inside the panel's frame
   title.setFillColor(kBlack);
 
   const int level = game_.saveTable.levelNumber;
@@ -62,7 +69,7 @@ void AddMenu::endGameMenu(engine::Group& group, const std::string& resultText, b
     button("assets/stages/level-locked.png", nextX, kBottomRow);
   }
   if (share) onEnded(game_, button("assets/in-gameMenu/shareButton.png", 170, kBottomRow), [&game, level, success] {
-    game.engine.alerts().show("Share!", "Share with your friends on Twitter or Facebook!", {"Facebook", "Cancel"},
+    game.engine.alerts().show(tr("Share!"), tr("Share with your friends on Twitter or Facebook!"), {tr("Facebook"), tr("Cancel")},
                               [&game, level, success](int pressed) {
                                 if (pressed == 1) game.ultimateInteractions.addSocial(level, !success);
                               });

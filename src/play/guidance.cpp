@@ -1,6 +1,7 @@
 #include "play/guidance.h"
 
 #include "app/game.h"
+#include "app/language.h"
 #include "engine/display/display.h"
 #include "engine/runtime/engine.h"
 #include "play/piece.h"
@@ -13,6 +14,8 @@ namespace {
 // top of the field it covered the balls of the first levels. Nothing lies
 // beneath it there, so it needs no band of its own.
 constexpr float kLineY = 350, kLineSize = 12;
+// A longer line is drawn smaller, so that it stays inside the walls.
+constexpr float kLineMaxWidth = 404;
 constexpr double kFadeMs = 300;
 constexpr double kNudgeLineMs = 1800;
 // The ring that goes out from a man: from a little larger than him to twice that.
@@ -26,27 +29,27 @@ struct TaughtLine {
   int level;
   const char* line;
 };
-constexpr const char* kFirstLine = "Touch the man the ball will hit, then press start";
-constexpr const char* kSeeSawTips = "A ball resting on a see-saw tips it at once";
-constexpr const char* kChevrons = "A piston's chevrons tell how far it pushes";
-constexpr const char* kSweep = "A blast sweeps round clockwise, starting at the right";
+constexpr const char* kFirstLine = N_("Touch the man the ball will hit, then press start");
+constexpr const char* kSeeSawTips = N_("A ball resting on a see-saw tips it at once");
+constexpr const char* kChevrons = N_("A piston's chevrons tell how far it pushes");
+constexpr const char* kSweep = N_("A blast sweeps round clockwise, starting at the right");
 constexpr TaughtLine kTaughtLines[] = {
     {1, kFirstLine},
     {2, kFirstLine},
     {3, kFirstLine},
-    {7, "Touch the men in the order they will be hit"},
+    {7, N_("Touch the men in the order they will be hit")},
     {22, kSeeSawTips},
-    {23, "A spill lets balls fall through"},
-    {33, "A ring weighs less than a ball of its size"},
+    {23, N_("A spill lets balls fall through")},
+    {33, N_("A ring weighs less than a ball of its size")},
     {37, kChevrons},
-    {38, "A barrel blows up when it lands after a long fall"},
+    {38, N_("A barrel blows up when it lands after a long fall")},
     {43, kSweep},
-    {45, "A spill lets barrels through, as it does balls"},
-    {55, "Touch all the men who will be hit, in order"},
+    {45, N_("A spill lets barrels through, as it does balls")},
+    {55, N_("Touch all the men who will be hit, in order")},
     {57, kSweep},
     {61, kChevrons},
     {64, kSeeSawTips},
-    {65, "A spill lets a ball through but slows it"},
+    {65, N_("A spill lets a ball through but slows it")},
 };
 
 void fadeAndRemove(Game& game, engine::DisplayObject& object, double delayMs) {
@@ -61,7 +64,7 @@ void fadeAndRemove(Game& game, engine::DisplayObject& object, double delayMs) {
 
 std::string Guidance::lineFor(int level) {
   for (const TaughtLine& taught : kTaughtLines) {
-    if (taught.level == level) return taught.line;
+    if (taught.level == level) return tr(taught.line);
   }
   return {};
 }
@@ -73,6 +76,7 @@ engine::Text& Guidance::addLine(engine::Group& scene, const std::string& text) {
   band.setPosition(240, kLineY);
   engine::Text& words = display.newText(band, text, 0, 0, kFontName, kLineSize);
   words.setFillColor(kBlack);
+  words.setMaxWidth(kLineMaxWidth);
   band.toFront();
   return words;
 }
@@ -116,7 +120,7 @@ void Guidance::nudge(engine::Group& scene) {
                                          .yScale = 1.0f});
     return;
   }
-  engine::Text& words = addLine(scene, "Touch a man first, then press start");
+  engine::Text& words = addLine(scene, tr("Touch a man first, then press start"));
   if (words.parent()) fadeAndRemove(game_, *words.parent(), kNudgeLineMs);
 }
 

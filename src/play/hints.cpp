@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/game.h"
+#include "app/language.h"
 #include "engine/display/display.h"
 #include "engine/input/input.h"
 #include "engine/runtime/engine.h"
@@ -163,7 +164,7 @@ void Hints::showHint(engine::Group& scene, const engine::DisplayObject& man, int
   const std::optional<std::vector<int>> forecast = recordedForecast(design, &why);
   if (!forecast) {
     trace.write("hint", {{"level", level}, {"man", manIndex}, {"shows", "nothing"}, {"why", why}});
-    showTag(scene, man, manIndex, "No hint for this level");
+    showTag(scene, man, manIndex, tr("No hint for this level"));
     return;
   }
   int& left = game_.saveTable.hints.number;
@@ -180,8 +181,11 @@ void Hints::showHint(engine::Group& scene, const engine::DisplayObject& man, int
   const auto place = std::find(forecast->begin(), forecast->end(), manIndex);
   const int number = place == forecast->end() ? 0 : static_cast<int>(place - forecast->begin()) + 1;
   trace.write("hint", {{"level", level}, {"man", manIndex}, {"shows", number}, {"hintsLeft", left}});
-  const std::string answer = number > 0 ? "Hint: number " + std::to_string(number) : "Hint: not him";
-  showTag(scene, man, manIndex, answer + " (" + std::to_string(left) + (left == 1 ? " hint" : " hints") + " left)");
+  const std::string answer = number > 0 ? fill(tr("Hint: number {number}"), {{"number", std::to_string(number)}})
+                                        : tr("Hint: not him");
+  const auto leftCount = static_cast<std::uint64_t>(std::max(left, 0));
+  showTag(scene, man, manIndex,
+          fill(tr("{answer} ({left})"), {{"answer", answer}, {"left", trn("{n} hint left", "{n} hints left", leftCount)}}));
 }
 
 void Hints::showTag(engine::Group& scene, const engine::DisplayObject& man, int manIndex, const std::string& text) {
@@ -190,7 +194,8 @@ void Hints::showTag(engine::Group& scene, const engine::DisplayObject& man, int 
   engine::Group& tag = display.newGroup(&scene);
   engine::Text& words = display.newText(tag, text, 0, 0, kFontName, kTagSize);
   words.setFillColor(kPieceYellow);
-  const float width = words.width() + kTagPadding;
+  words.setMaxWidth(kFieldRight - kFieldLeft - kTagPadding);
+  const float width = words.width() * words.xScale() + kTagPadding;
   engine::Rect& band = display.newRect(tag, 0, 0, width, kTagHeight);
   band.setFillColor({0, 0, 0, 0.85f});
   words.toFront();

@@ -1,6 +1,7 @@
 #include "play/level_scene.h"
 
 #include "app/game.h"
+#include "app/language.h"
 #include "app/save_table.h"
 #include "app/screen_buttons.h"
 #include "app/screen_parts.h"
@@ -107,7 +108,7 @@ engine::Group& LevelScene::newScene() {
 
 void LevelScene::showDesignError(engine::Group& group) {
   auto& display = game_.engine.display();
-  addMessagePanel(display, group, 190, 120, "This level cannot be played", "Its design is missing or damaged.");
+  addMessagePanel(display, group, 190, 120, tr("This level cannot be played"), tr("Its design is missing or damaged."));
   addBackToMenuButton(game_, group, 225);
 }
 
@@ -142,7 +143,7 @@ LevelRestartScene::LevelRestartScene(Game& game) : game_(game) { game_.reloadThe
 
 engine::Group& LevelRestartScene::newScene() {
   auto& display = game_.engine.display();
-  engine::Group& group = newTitledScreen(display, "Loading..");
+  engine::Group& group = newTitledScreen(display, tr("Loading.."));
   Game& game = game_;
   game_.engine.timers().after(kRestartMs, [&game] {
     game.engine.scenes().gotoScene(levelSceneName(game.saveTable.levelNumber));

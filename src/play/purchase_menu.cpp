@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "app/game.h"
+#include "app/language.h"
 #include "app/screen_buttons.h"
 #include "engine/runtime/engine.h"
 #include "play/add_menu.h"
@@ -83,7 +84,8 @@ void openPurchaseMenu(Game& game, engine::Group& group, engine::Handle<engine::T
   // The panel starts below the lives display, which stays seen above it, and
   // holds the cards whole with a margin all round.
   placeImage(display, menu, "assets/in-gameMenu/background.png", kPanel.width, kPanel.height, kPanel.x, kPanel.y);
-  engine::Text& title = display.newText(menu, "SHOP", 240, kTitleY, kFontName, 34);
+  engine::Text& title = display.newText(menu, tr("SHOP"), 240, kTitleY, kFontName, 34);
+  title.setMaxWidth(240);
   title.setFillColor({0, 0, 0, 1});
   onEnded(game, placeImage(display, menu, "assets/PurchaseMenu/closeButton.png", 30, 30, kCloseX, kCloseY), close);
   const engine::ScrollView strip = engine::ScrollView::create(

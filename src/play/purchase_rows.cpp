@@ -1,10 +1,12 @@
 #include "play/purchase_rows.h"
 
+
 #include <array>
 #include <functional>
 #include <memory>
 #include <string_view>
 
+#include "app/language.h"
 #include "app/game.h"
 #include "app/screen_buttons.h"
 #include "engine/input/input.h"
@@ -29,7 +31,7 @@ struct Row {
   std::string_view image;
   std::string_view count;  // empty: none
   std::string_view label;  // of a product: its name, followed by the store's price once known
-  std::string_view priceJoiner;  // between name and price; empty: the row shows no price
+  std::string_view priced;  // the label once the price is known ("{name}", "{price}"); empty: no price
   Action action = Action::Purchase;
   std::string_view product;  // for a purchase
   bool shopOnly = false;
@@ -37,28 +39,38 @@ struct Row {
 };
 
 constexpr std::array<Row, 8> kRows = {{
-    {"assets/PurchaseMenu/watchAd.png", "", "Watch Ad for life", "", Action::WatchAd, "", false,
+    {"assets/PurchaseMenu/watchAd.png", "", N_("Watch Ad for life"), "", Action::WatchAd, "", false,
      true},
-    {"assets/PurchaseMenu/noAds.png", "", "Remove Ads", " ", Action::Purchase,
+    {"assets/PurchaseMenu/noAds.png", "", N_("Remove Ads"), N_("{name} {price}"), Action::Purchase,
      "com.qorta.vimbrel.removeads"},
-    {"assets/PurchaseMenu/purchaseLives.png", "+5", "5 Lives", " for ", Action::Purchase,
+    {"assets/PurchaseMenu/purchaseLives.png", "+5", "5 Lives", N_("{name} for {price}"), Action::Purchase,
      "com.qorta.vimbrel.lives5"},
-    {"assets/PurchaseMenu/purchaseLives.png", "+10", "10 Lives", " for ", Action::Purchase,
+    {"assets/PurchaseMenu/purchaseLives.png", "+10", "10 Lives", N_("{name} for {price}"), Action::Purchase,
      "com.qorta.vimbrel.lives10"},
-    {"assets/PurchaseMenu/purchaseLives.png", "+20", "20 Lives", " for ", Action::Purchase,
+    {"assets/PurchaseMenu/purchaseLives.png", "+20", "20 Lives", N_("{name} for {price}"), Action::Purchase,
      "com.qorta.vimbrel.lives20"},
-    {"assets/PurchaseMenu/purchaseLives.png", "+100", "100 Lives", " for ", Action::Purchase,
+    {"assets/PurchaseMenu/purchaseLives.png", "+100", "100 Lives", N_("{name} for {price}"), Action::Purchase,
      "com.qorta.vimbrel.lives100"},
-    {"assets/PurchaseMenu/purchaseLives.png", "+1000", "1000 Lives", " for ", Action::Purchase,
+    {"assets/PurchaseMenu/purchaseLives.png", "+1000", "1000 Lives", N_("{name} for {price}"), Action::Purchase,
      "com.qorta.vimbrel.lives1000"},
-    {"assets/PurchaseMenu/restorePurchase.png", "", "Restore Purchases", "", Action::Purchase,
+    {"assets/PurchaseMenu/restorePurchase.png", "", N_("Restore Purchases"), "", Action::Purchase,
      "restore", true, true},
 }};
+
+// A row's name in the player's language: a pack of lives by its count.
+std::string rowName(const Row& row) {
+  if (!row.count.empty() && row.count.front() == '+') {
+    const std::uint64_t lives = std::stoull(std::string(row.count.substr(1)));
+    return trn("{n} Life", "{n} Lives", lives);
+  }
+  return tr(row.label);
+}
 
 engine::Text& addText(engine::Display& display, engine::Group& into, std::string_view text, float x,
                       float y) {
   engine::Text& t = display.newText(into, std::string(text), x, y, kFontName, kTextSize);
   t.setFillColor(kBlack);
+  t.setMaxWidth(kRowWidth - 14);  // a long name and its price stay inside the row's frame
   return t;
 }
 
@@ -121,12 +133,11 @@ void addPurchaseRows(Game& game, const engine::ScrollView& strip,
         display.newImage(*content, std::string(row.image), kRowWidth, kRowHeight);
     image.setPosition(x, y);
     if (!row.count.empty()) addText(display, *content, row.count, x, y);
-    engine::Text& label =
-        addText(display, *content, web ? kInTheAppOnly : row.label, x, y + kLabelBelowCentre);
-    if (!web && !row.priceJoiner.empty()) {
-      game.ultimateInteractions.addPriceLabel(label.textHandle(), std::string(row.product),
-                                              std::string(row.label),
-                                              std::string(row.priceJoiner));
+    const std::string name = web ? tr(kInTheAppOnly) : rowName(row);
+    engine::Text& label = addText(display, *content, name, x, y + kLabelBelowCentre);
+    if (!web && !row.priced.empty()) {
+      game.ultimateInteractions.addPriceLabel(label.textHandle(), std::string(row.product), name,
+                                              tr(row.priced));
     }
 
     std::function<void()> action;

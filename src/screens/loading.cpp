@@ -1,6 +1,7 @@
 #include "screens/loading.h"
 
 #include "app/game.h"
+#include "app/language.h"
 #include "app/screen_parts.h"
 #include "engine/runtime/engine.h"
 #include "engine/services/services.h"
@@ -57,7 +58,7 @@ LoadingScene::LoadingScene(Game& game) : game_(game) {
 engine::Group& LoadingScene::newScene() {
   auto& e = game_.engine;
   auto& display = e.display();
-  engine::Group& group = newTitledScreen(display, "Loading..");
+  engine::Group& group = newTitledScreen(display, tr("Loading.."));
 
   e.analytics().init(e.config().text("analyticsTrackingId"));
 
@@ -90,20 +91,20 @@ bool LoadingScene::copyDesignFile(engine::Group& group) {
   if (shipped) {
     game_.playsShippedDesigns = true;
     game_.engine.trace().info("the levels play from the shipped level designs");
-    addMessagePanel(game_.engine.display(), group, 200, 90, "The data folder cannot be written.",
-                    "Playing the shipped level designs.");
+    addMessagePanel(game_.engine.display(), group, 200, 90, tr("The data folder cannot be written."),
+                    tr("Playing the shipped level designs."));
     return true;
   }
   // A working copy from an earlier start still plays.
   std::string unused;
   const auto working = engine::files::readJson(folders.document(kDesignFileName), &unused);
   if (working && working->is_object()) {
-    addMessagePanel(game_.engine.display(), group, 200, 90, "The game's level designs are missing.",
-                    "Playing the level designs kept from before.");
+    addMessagePanel(game_.engine.display(), group, 200, 90, tr("The game's level designs are missing."),
+                    tr("Playing the level designs kept from before."));
     return true;
   }
-  addMessagePanel(game_.engine.display(), group, 200, 90, "The level designs could not be copied.",
-                  "Install the game again to restore them.");
+  addMessagePanel(game_.engine.display(), group, 200, 90, tr("The level designs could not be copied."),
+                  tr("Install the game again to restore them."));
   return false;
 }
 

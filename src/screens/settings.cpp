@@ -1,8 +1,10 @@
 #include "screens/settings.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/game.h"
+#include "app/language.h"
 #include "app/screen_buttons.h"
 #include "app/screen_parts.h"
 #include "engine/runtime/engine.h"
@@ -20,7 +22,7 @@ constexpr float kKnobWidth = 40, kKnobHeight = 20;
 constexpr float kKnobOnX = kCentre + 97 - kKnobWidth / 2, kKnobOffX = kCentre + 43 - kKnobWidth / 2;
 constexpr float kOnTextX = kCentre + 20, kOffTextX = kCentre + 80;
 constexpr double kSlideMs = 500;
-constexpr float kSoundY = 150, kTipsY = 200, kAdsY = 250;
+constexpr float kSoundY = 150, kTipsY = 200, kAdsY = 250, kLanguageY = 300;
 // Smaller than the switches' state texts, so that "Purchased" fits inside the track.
 constexpr float kAdsTextSize = 17;
 
@@ -32,8 +34,8 @@ struct SwitchKind {
   const char* turnedOff;
   const char* turnedOn;
 };
-constexpr SwitchKind kSoundSwitch{"Sound: ", &SaveTable::sound, true, "Sounds Turned Off", "Sounds Turned On"};
-constexpr SwitchKind kTipsSwitch{"Tips: ", &SaveTable::tips, false, "Tips Turned Off", "Tips Turned On"};
+constexpr SwitchKind kSoundSwitch{N_("Sound:"), &SaveTable::sound, true, "Sounds Turned Off", "Sounds Turned On"};
+constexpr SwitchKind kTipsSwitch{N_("Tips:"), &SaveTable::tips, false, "Tips Turned Off", "Tips Turned On"};
 
 engine::Rect& addTrack(engine::Display& display, engine::Group& group, float y) {
   engine::Rect& track = display.newRect(group, kTrackX, y, kTrackWidth, kTrackHeight);
@@ -43,12 +45,16 @@ engine::Rect& addTrack(engine::Display& display, engine::Group& group, float y) 
 }
 
 void addLabel(engine::Display& display, engine::Group& group, const char* text, float y) {
-  engine::Text& label = blackText(display, group, text, kLabelEnd, y, 25);
+  engine::Text& label = blackText(display, group, tr(text) + " ", kLabelEnd, y, 25);
+  label.setMaxWidth(kLabelEnd - 20);
   label.setAnchor(1, 0.5f);  // right-aligned: it ends at kLabelEnd
 }
 
 void showState(engine::Text& state, bool on) {
-  state.setText(on ? "On" : "Off");
+  // Centred where it stands, inside the part of the track that the knob leaves free.
+  state.setMaxWidth(2 * std::min(kOnTextX - (kTrackX - kTrackWidth / 2 + kTrackBorder),
+                                 kTrackX + kTrackWidth / 2 - kTrackBorder - kOffTextX));
+  state.setText(on ? tr("On") : tr("Off"));
   state.setX(on ? kOnTextX : kOffTextX);
 }
 
@@ -88,12 +94,13 @@ void addSwitch(Game& game, engine::Group& group, const SwitchKind& kind, float y
 
 void addAdsRow(Game& game, engine::Group& group) {
   auto& display = game.engine.display();
-  addLabel(display, group, "Ads: ", kAdsY);
+  addLabel(display, group, N_("Ads:"), kAdsY);
   engine::Rect& track = addTrack(display, group, kAdsY);
-  engine::Text& state = blackText(display, group, "Remove", kTrackX, kAdsY, kAdsTextSize);
+  engine::Text& state = blackText(display, group, trc("ads", "Remove"), kTrackX, kAdsY, kAdsTextSize);
+  state.setMaxWidth(kTrackWidth - 2 * kTrackBorder - 4);
   // `bool` of `ads` true means advertisements are on.
   if (!game.saveTable.ads.boolean) {
-    state.setText("Purchased");
+    state.setText(tr("Purchased"));
     return;
   }
   // Marked so that the removal, once it takes effect, writes "Purchased" here.
@@ -102,16 +109,31 @@ void addAdsRow(Game& game, engine::Group& group) {
   onEnded(game, track, [&game, counter] { game.ultimateInteractions.addPurchase("com.qorta.vimbrel.removeads", counter); });
 }
 
+// The language in its own name; a touch moves on to the next one, which
+// speaks at once: the screen is entered again in it.
+void addLanguageRow(Game& game, engine::Group& group) {
+  auto& display = game.engine.display();
+  addLabel(display, group, N_("Language:"), kLanguageY);
+  engine::Rect& track = addTrack(display, group, kLanguageY);
+  engine::Text& name = blackText(display, group, languageName(currentLanguage()), kTrackX, kLanguageY, kAdsTextSize);
+  name.setMaxWidth(kTrackWidth - 2 * kTrackBorder - 4);
+  onEnded(game, track, [&game] {
+    game.switchLanguage(nextLanguage(currentLanguage()));
+    game.engine.scenes().gotoScene("settings");
+  });
+}
+
 }  // namespace
 
 SettingsScene::SettingsScene(Game& game) : game_(game) { game_.engine.analytics().logEvent("Accessed Settings"); }
 
 engine::Group& SettingsScene::newScene() {
   auto& display = game_.engine.display();
-  engine::Group& group = newTitledScreen(display, "SETTINGS");
+  engine::Group& group = newTitledScreen(display, tr("SETTINGS"));
   addSwitch(game_, group, kSoundSwitch, kSoundY);
   addSwitch(game_, group, kTipsSwitch, kTipsY);
   addAdsRow(game_, group);
+  addLanguageRow(game_, group);
   menuSideMenu(game_, group, "stageSelect");
   return group;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/game.h"
+#include "app/language.h"
 #include "app/screen_parts.h"
 #include "engine/runtime/engine.h"
 #include "screens/game_logic.h"
@@ -22,7 +23,7 @@ StageScene::StageScene(Game& game, int stage) : game_(game), stage_(stage) {}
 
 engine::Group& StageScene::newScene() {
   auto& display = game_.engine.display();
-  engine::Group& group = newTitledScreen(display, "STAGE " + std::to_string(stage_), 60);
+  engine::Group& group = newTitledScreen(display, fill(tr("STAGE {stage}"), {{"stage", std::to_string(stage_)}}), 60);
   menuSideMenu(game_, group, "stageSelect");
 
   // Row 1 holds the in-stage numbers 1 to 6, row 2 7 to 12, row 3 13 to 18.

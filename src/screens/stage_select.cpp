@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/game.h"
+#include "app/language.h"
 #include "app/screen_buttons.h"
 #include "app/screen_parts.h"
 #include "engine/runtime/engine.h"
@@ -47,7 +48,7 @@ engine::Group& StageSelectScene::newScene() {
   display.setBackgroundColor(kSceneBackground);
   addBackground(display, group);
   engine::Image& overlay = addFrameOverlay(display, group);
-  addTitle(display, group, "STAGE SELECT", 50);
+  addTitle(display, group, tr("STAGE SELECT"), 50);
 
   const engine::ScrollView strip = engine::ScrollView::create(game_.engine, group, kStrip);
   engine::Group& content = *strip.content();
@@ -55,8 +56,11 @@ engine::Group& StageSelectScene::newScene() {
     const float x = kFirstButtonX + kButtonSpacing * static_cast<float>(stage - 1);
     engine::Image& button = placeImage(display, content, stageButtonImage(stage).c_str(), kButtonSize, kButtonSize, x,
                                        kButtonY);
-    blackText(display, content, "STAGE " + std::to_string(stage), x, kNameY, 20);
-    blackText(display, content, std::to_string(game_.saveTable.stageUnlocked(stage)) + "/18", x, kCounterY, 20);
+    blackText(display, content, fill(tr("STAGE {stage}"), {{"stage", std::to_string(stage)}}), x, kNameY, 20)
+        .setMaxWidth(kButtonSize - 40);
+    blackText(display, content,
+              fill(tr("{entered}/{levels}"), {{"entered", std::to_string(game_.saveTable.stageUnlocked(stage))}, {"levels", "18"}}),
+              x, kCounterY, 20);
     addStageRule(game_, button, strip, stage);
   }
 

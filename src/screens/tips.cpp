@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/game.h"
+#include "app/language.h"
 #include "app/screen_buttons.h"
 #include "app/screen_parts.h"
 #include "engine/input/input.h"
@@ -70,11 +71,12 @@ engine::Group& TipsScene::newScene() {
   return group;
 }
 
-engine::Text& TipsScene::addLine(int k, const char* text, int line) {
+engine::Text& TipsScene::addLine(int k, const std::string& text, int line) {
   engine::Text& t = game_.engine.display().newText(*texts_[k - 1].get(), text, kCentreX,
                                                     kFirstLineY + kLineSpacing * static_cast<float>(line), kFontName,
                                                     kLineSize);
   t.setFillColor(kTitleColor);  // yellow on the dark shade
+  t.setMaxWidth(460);
   return t;
 }
 
@@ -92,7 +94,7 @@ void TipsScene::showStep(int k) {
   switch (k) {
     case 1:
       set(menIcon_, image("assets/sideMenu/menuMan.png", 17.5f, 47.25f, kCentreX, kCentreY));
-      addLine(1, "- Amount of people selectable in the level", 0);
+      addLine(1, tr("- Amount of people selectable in the level"), 0);
       break;
     case 2: {
       set(basket_, image("assets/sideMenu/shop.png", 61.62162162162162f, 54.86486486486486f, kCentreX, kCentreY));
@@ -100,20 +102,20 @@ void TipsScene::showStep(int k) {
       engine::Text& lives =
           blackText(display, *group, std::to_string(game_.saveTable.lives.number), kCentreX, 188, 12);
       set(livesCount_, lives);
-      addLine(2, "- Click to purchase lives and hints", 0);
+      addLine(2, tr("- Click to purchase lives and hints"), 0);
       break;
     }
     case 3: {
       engine::Image& start = image("assets/startButton.png", 34, 31, kCentreX, kCentreY);
       start.setScale(1.7f, 1.7f);
       set(startButton_, start);
-      addLine(3, "- Press start to test your forecasts", 0);
+      addLine(3, tr("- Press start to test your forecasts"), 0);
       break;
     }
     case 4:
       set(fadeRing_, image("assets/sideMenu/fadeRing.png", 150, 150, kCentreX, kCentreY));
       set(openArrow_, image("assets/sideMenu/open.png", 12, 23, kCentreX, kCentreY));
-      addLine(4, "- Open pause menu", 0);
+      addLine(4, tr("- Open pause menu"), 0);
       break;
     case 5: {
       // Tinted black like every man of the game: the image itself is white.
@@ -128,9 +130,9 @@ void TipsScene::showStep(int k) {
       ball.setFillColor({0, 0, 0, 1});
       ball.setAlpha(kFaded);
       set(ball_, ball);
-      addLine(5, "- Touch a man to forecast that he will be struck", 0);
-      addLine(5, "- Touch him again to take the forecast back", 1);
-      addLine(5, "- Hold to show hint", 2);
+      addLine(5, tr("- Touch a man to forecast that he will be struck"), 0);
+      addLine(5, tr("- Touch him again to take the forecast back"), 1);
+      addLine(5, tr("- Hold to show hint"), 2);
       break;
     }
     default:

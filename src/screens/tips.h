@@ -26,7 +26,7 @@ class TipsScene final : public engine::Scene {
   void listen();
   void stopListening();
   void advance();
-  engine::Text& addLine(int k, const char* text, int line);
+  engine::Text& addLine(int k, const std::string& text, int line);
 
   Game& game_;
   engine::Handle<engine::Group> group_;

@@ -1,6 +1,8 @@
 // `addAds`: Vungle's rewarded video, Chartboost's preloads and RevMob's
 // full-screen advertisements.
 #include "app/game.h"
+
+#include "app/language.h"
 #include "engine/alert/alert.h"
 #include "engine/runtime/engine.h"
 #include "engine/services/services.h"
@@ -72,14 +74,14 @@ void UltimateInteractions::onVungleEvent(const nlohmann::json& event) {
       return;
     }
     if (event["isError"].get<bool>()) {
-      game_.engine.alerts().show("Ad Not Ready!", "Please check back in a minute!", {"OK"});
+      game_.engine.alerts().show(tr("Ad Not Ready!"), tr("Please check back in a minute!"), {tr("OK")});
     }
   }
 }
 
 void UltimateInteractions::playVideo(const engine::Handle<engine::Text>& counterText) {
   if (!vungleReady) {
-    game_.engine.alerts().show("Ad Not Ready!", "Please check back in a minute!", {"OK"});
+    game_.engine.alerts().show(tr("Ad Not Ready!"), tr("Please check back in a minute!"), {tr("OK")});
     return;
   }
   game_.engine.services().vungle().showAd("interstitial", true);

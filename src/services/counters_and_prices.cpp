@@ -3,6 +3,8 @@
 #include <any>
 
 #include "app/game.h"
+
+#include "app/language.h"
 #include "engine/runtime/engine.h"
 #include "services/ultimate_interactions.h"
 
@@ -33,7 +35,7 @@ void UltimateInteractions::showGrant(CounterKind kind,
       case CounterKind::Hints:
         return std::to_string(table.hints.number);
       case CounterKind::AdsLabel:
-        return std::string("Purchased");
+        return tr("Purchased");
     }
     return std::string();
   };
@@ -51,10 +53,9 @@ std::string UltimateInteractions::priceOf(std::string_view productId) const {
 }
 
 void UltimateInteractions::addPriceLabel(engine::Handle<engine::Text> label, std::string productId,
-                                         std::string name, std::string joiner) {
+                                         std::string name, std::string priced) {
   std::erase_if(priceLabels_, [](const PriceLabel& p) { return !p.label.alive(); });
-  priceLabels_.push_back({std::move(label), std::move(productId), std::move(name),
-                          std::move(joiner)});
+  priceLabels_.push_back({std::move(label), std::move(productId), std::move(name), std::move(priced)});
   if (engine::Text* text = priceLabels_.back().label.get())
     text->setText(*priceLabelText(priceLabels_.back().label));
 }
@@ -64,7 +65,7 @@ std::optional<std::string> UltimateInteractions::priceLabelText(
   for (const PriceLabel& p : priceLabels_) {
     if (p.label != label) continue;
     const std::string price = priceOf(p.productId);
-    return price.empty() ? p.name : p.name + p.joiner + price;
+    return price.empty() ? p.name : fill(p.priced, {{"name", p.name}, {"price", price}});
   }
   return std::nullopt;
 }
@@ -93,7 +94,7 @@ void UltimateInteractions::onProductList(const nlohmann::json& event) {
   // "Loading.." gets its priced label when its request ends.
   for (const PriceLabel& p : priceLabels_) {
     engine::Text* text = p.label.get();
-    if (text && text->text() != kBusy) text->setText(*priceLabelText(p.label));
+    if (text && text->text() != tr(kBusy)) text->setText(*priceLabelText(p.label));
   }
 }
 

@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "app/game.h"
+
+#include "app/language.h"
 #include "engine/alert/alert.h"
 #include "engine/runtime/engine.h"
 #include "engine/services/services.h"
@@ -136,16 +138,15 @@ void PurchaseRequest::onEvent(const nlohmann::json& event, bool consumeReply) {
       removeAds();
     }
   } else if (t->state == "cancelled") {
-    alerts.show("Sorry", "Your purchase has been cancelled, please try again!", {"OK"});
+    alerts.show(tr("Sorry"), tr("Your purchase has been cancelled, please try again!"), {tr("OK")});
     giveLabelBack();
   } else if (t->state == "failed" && t->errorType == "itemAlreadyOwned" &&
              t->productIdentifier == kRemoveAds) {
     // Google sells nothing twice: the account owns the removal already.
     removeAds();
   } else if (t->state == "failed") {
-    alerts.show("Sorry",
-                "Your purchase has failed, please try again!" + t->errorType + t->errorString,
-                {"OK"});
+    alerts.show(tr("Sorry"), tr("Your purchase has failed, please try again!") + t->errorType + t->errorString,
+                {tr("OK")});
     giveLabelBack();
   }
   store.finishTransaction(transaction);
@@ -159,10 +160,11 @@ void PurchaseRequest::onPurchased(const Transaction& t) {
     // Finished all the same: left open, the store would deliver it at every start.
     game_.engine.trace().error("store: a purchase of a product the game does not sell: " +
                                t.productIdentifier);
-    game_.engine.alerts().show("Notice",
-                               "The store delivered a purchase that this game does not sell (" +
-                                   t.productIdentifier + "). It has been closed.",
-                               {"OK"});
+    game_.engine.alerts().show(
+        tr("Notice"),
+        fill(tr("The store delivered a purchase that this game does not sell ({product}). It has been closed."),
+             {{"product", t.productIdentifier}}),
+        {tr("OK")});
     giveLabelBack();
     return;
   }
@@ -193,7 +195,7 @@ void PurchaseRequest::onPurchased(const Transaction& t) {
 void PurchaseRequest::onRestoreCompleted() {
   if (productId_ != kRestore) return;
   if (!restoredSomething_)
-    game_.engine.alerts().show("Notice", "There were no purchases to restore.", {"OK"});
+    game_.engine.alerts().show(tr("Notice"), tr("There were no purchases to restore."), {tr("OK")});
   giveLabelBack();
 }
 
@@ -288,7 +290,7 @@ std::string UltimateInteractions::ownTextOf(const engine::Handle<engine::Text>& 
                          [&](const auto& entry) { return entry.first == label; });
   // A second touch while a row reads "Loading.." must not take "Loading.."
   // for the row's own text, or the row would never read its label again.
-  if (text->text() == kBusy) return it != labelTexts_.end() ? it->second : text->text();
+  if (text->text() == tr(kBusy)) return it != labelTexts_.end() ? it->second : text->text();
   if (it != labelTexts_.end()) {
     it->second = text->text();
   } else {
@@ -301,14 +303,14 @@ void UltimateInteractions::addPurchase(const std::string& productId,
                                        engine::Handle<engine::Text> counterText,
                                        engine::Handle<engine::Text> label) {
   std::string labelText = ownTextOf(label);
-  if (engine::Text* busy = label.get()) busy->setText(kBusy);
+  if (engine::Text* busy = label.get()) busy->setText(tr(kBusy));
   auto request = std::make_shared<PurchaseRequest>(game_, productId, std::move(counterText),
                                                    std::move(label), std::move(labelText));
   const std::string provider = storeProvider(game_.engine.device());
   if (provider.empty()) {
-    game_.engine.alerts().show("Notice", game_.engine.device().isWeb() ? kNoStoreInBrowser
-                                                                       : "In-app purchases are not supported in the simulator.",
-                               {"OK"});
+    game_.engine.alerts().show(tr("Notice"), game_.engine.device().isWeb() ? tr(kNoStoreInBrowser)
+                                                                           : tr("In-app purchases are not supported in the simulator."),
+                               {tr("OK")});
     request->giveLabelBack();
     return;
   }

@@ -1,5 +1,7 @@
 // `addSocial`: a level shared on Facebook's feed after a login.
 #include "app/game.h"
+
+#include "app/language.h"
 #include "engine/runtime/engine.h"
 #include "engine/services/services.h"
 #include "services/ultimate_interactions.h"
@@ -31,14 +33,14 @@ void UltimateInteractions::onFacebookEvent(const nlohmann::json& event, int leve
   }
   const std::string level = std::to_string(levelNumber);
   game_.statusUpdate =
-      askForHelp ? "Please help me with level " + level + " on Vimbrel! I just can't figure it out!"
-                 : "I've just completed level " + level +
-                       " on Vimbrel! Hopefully they don't get any harder than that!";
+      fill(askForHelp ? tr("Please help me with level {level} on Vimbrel! I just can't figure it out!")
+                      : tr("I've just completed level {level} on Vimbrel! Hopefully they don't get any harder than that!"),
+           {{"level", level}});
   const engine::Config& config = game_.engine.config();
   game_.engine.services().facebook().showDialog(
       "feed", {{"message", game_.statusUpdate},
                {"name", "Vimbrel"},
-               {"caption", "Available now on the Apple App Store & Google Play Store"},
+               {"caption", tr("Available now on the Apple App Store & Google Play Store")},
                {"description", game_.statusUpdate},
                {"picture", config.text("sharePictureLink")},
                {"link", config.text("shareStoreLink")}});

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/language.h"
 #include "engine/display/display_object.h"
 
 namespace vimbrel {
@@ -30,9 +31,9 @@ enum class CounterKind { Lives, Hints, AdsLabel };
 /// A browser's page has no store: what it says when a purchase or a restore
 /// is asked for, and what its purchase rows read instead of a product's name.
 inline constexpr const char* kNoStoreInBrowser =
-    "The game in the browser has no shop: lives and Remove Ads are sold in the Vimbrel app "
-    "for iPhone and Android.";
-inline constexpr const char* kInTheAppOnly = "In the app";
+    N_("The game in the browser has no shop: lives and Remove Ads are sold in the Vimbrel app "
+       "for iPhone and Android.");
+inline constexpr const char* kInTheAppOnly = N_("In the app");
 
 class UltimateInteractions final {
  public:
@@ -59,9 +60,9 @@ class UltimateInteractions final {
   /// the store has told it, and on a platform without a store.
   std::string priceOf(std::string_view productId) const;
   /// A row's label that names its product and, once the store has told it,
-  /// its price: `name` alone, then `name + joiner + price`.
+  /// its price: `name` alone, then `priced` with "{name}" and "{price}" filled in.
   void addPriceLabel(engine::Handle<engine::Text> label, std::string productId, std::string name,
-                     std::string joiner);
+                     std::string priced);
   /// The text a price label shows now; nullopt for any other text.
   std::optional<std::string> priceLabelText(const engine::Handle<engine::Text>& label) const;
 
@@ -110,7 +111,7 @@ class UltimateInteractions final {
 
   struct PriceLabel {
     engine::Handle<engine::Text> label;
-    std::string productId, name, joiner;
+    std::string productId, name, priced;
   };
 
   Game& game_;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/game.h"
+#include "app/language.h"
 #include "app/screen_parts.h"
 #include "engine/runtime/engine.h"
 #include "play/level_catalogue.h"
@@ -39,9 +40,9 @@ void registerScenes(Game& game) {
   // A screen that cannot be built says so and offers the way back, rather
   // than leaving the player on a blank screen.
   scenes.setFailureScene([&game](const std::string& failed) -> engine::Group& {
-    engine::Group& group = newTitledScreen(game.engine.display(), "Sorry");
-    addMessagePanel(game.engine.display(), group, 190, 120, "This screen cannot be shown",
-                    "Something in the game's data is damaged.");
+    engine::Group& group = newTitledScreen(game.engine.display(), tr("Sorry"));
+    addMessagePanel(game.engine.display(), group, 190, 120, tr("This screen cannot be shown"),
+                    tr("Something in the game's data is damaged."));
     if (failed != "mainMenu") addBackToMenuButton(game, group, 225);
     return group;
   });

@@ -4,12 +4,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
 enum class Platform { Desktop, Ios, Android, Web };
 
 std::optional<Platform> parsePlatform(std::string_view name);
+
+/// The languages the player's system asks for, most wanted first, as locale
+/// names ("de_DE", "pt-BR"): the desktop's locale, or the browser's languages.
+std::vector<std::string> preferredLocales();
 
 class Device final {
  public:

@@ -246,6 +246,15 @@ void Text::setText(std::string text) {
     const Point size = measurer_->measure(font_, fontSize_, text_);
     setSize(size.x, size.y);
   }
+  if (maxWidth_ > 0) {
+    const float fit = width() > maxWidth_ ? maxWidth_ / width() : 1.0f;
+    setScale(fit, fit);
+  }
+}
+
+void Text::setMaxWidth(float width) {
+  maxWidth_ = std::max(0.0f, width);
+  setText(std::move(text_));
 }
 
 }  // namespace engine

@@ -234,6 +234,11 @@ class Text final : public DisplayObject {
   void setOutline(Color color, float width) { outlineColor_ = color, outlineWidth_ = width; }
   const Color& outlineColor() const { return outlineColor_; }
   float outlineWidth() const { return outlineWidth_; }
+  /// A text longer than `width` is drawn smaller, evenly, so that it is never
+  /// wider (a label in its button, a line in its panel); 0, the default, sets
+  /// no limit. It sets the text's scale, now and at every setText.
+  void setMaxWidth(float width);
+  float maxWidth() const { return maxWidth_; }
   Handle<Text> textHandle() { return Handle<Text>(std::static_pointer_cast<Text>(shared_from_this())); }
 
  private:
@@ -242,6 +247,7 @@ class Text final : public DisplayObject {
   float fontSize_ = 0;
   Color outlineColor_{0, 0, 0, 1};
   float outlineWidth_ = 0;
+  float maxWidth_ = 0;
   TextMeasurer* measurer_ = nullptr;
 };
 

@@ -37,6 +37,7 @@ std::string usageText() {
          "  --screenshot FILE     at the end of the run, save the frame as PNG\n"
          "  --size WxH            the screen in pixels (headless), or the window's size\n"
          "  --debug               level editor mode\n"
+         "  --language CODE       the language of this run: en, de, es, fr, it, pt_BR or ru\n"
          "  --platform NAME       desktop, ios, android or web\n"
          "  --help, -h            this text, then stop\n"
          "  --version             the version, then stop\n\n"
@@ -86,6 +87,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     } else if (arg == "--resources") {
       if (!value(v)) return out;
       o.resources = v;
+    } else if (arg == "--language") {
+      if (!value(v)) return out;
+      o.language = v;
     } else if (arg == "--scene") {
       if (!value(v)) return out;
       o.scene = v;

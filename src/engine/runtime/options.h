@@ -27,6 +27,8 @@ struct Options {
   /// The screen in pixels: the headless screen, or the window's first size.
   std::optional<PixelSize> size;
   bool debug = false;
+  /// The player's language for this run ("de", "pt_BR"); nothing: the setting or the system's.
+  std::optional<std::string> language;
 #ifdef __EMSCRIPTEN__
   Platform platform = Platform::Web;  // the page is a browser's
 #else
