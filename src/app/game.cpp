@@ -27,6 +27,8 @@ void Game::chooseLanguage() {
   const std::string code = pickLanguage(engine.options().language, setting, engine::preferredLocales());
   useLanguage(engine.folders().resource("languages"), code, &diagnostic);
   if (!diagnostic.empty()) engine.trace().error(diagnostic);
+  // Which language the texts are in, as asked and as used after any fallback.
+  engine.trace().write("language", {{"asked", code}, {"code", currentLanguage()}});
 }
 
 void Game::switchLanguage(const std::string& code) {

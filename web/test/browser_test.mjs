@@ -242,6 +242,21 @@ await context.setOffline(false);
   await plain.close();
 }
 
+// 8. A browser whose language is German: the game speaks German, and so do
+// the page's own notices.
+{
+  const german = await browser.newContext({ ...phone, locale: 'de-DE' });
+  const g = tab(await german.newPage(), 'tab G');
+  await g.page.goto(url);
+  const chosen = await g.waitFor('the language', (e) => e.type === 'language', 60);
+  if (chosen.code !== 'de') fail(`a German browser's game speaks "${chosen.code}"`);
+  if (await g.page.evaluate(() => document.documentElement.lang) !== 'de') fail('the page is not marked German');
+  await g.waitFor('the main menu in German', scene('mainMenu'), 60);
+  await g.page.waitForTimeout(500);
+  await g.page.screenshot({ path: join(shots, 'main-menu-de.png') });
+  await german.close();
+}
+
 const sizes = {};
 for (const file of ['vimbrel.wasm', 'vimbrel.data', 'vimbrel.js', 'vimbrel.html']) {
   sizes[file] = (await readFile(join(site, file))).length;
