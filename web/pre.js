@@ -34,14 +34,19 @@ Module.vimbrelOwner = (function () {
     onGranted = null;
     if (then) then();
   }
+  // The page's notices in the player's language (vimbrel.html's pageTexts), else English.
+  function pageText(key, english) {
+    var texts = typeof pageTexts !== 'undefined' && typeof pageLanguage !== 'undefined' ? pageTexts[pageLanguage] : null;
+    return (texts && texts[key]) || english;
+  }
   function askHandOver() {
-    notice('Asking the other tab to hand the game over..', null, null);
+    notice(pageText('asking', 'Asking the other tab to hand the game over..'), null, null);
     if (channel) channel.postMessage({ type: 'hand-over' });
   }
   function waiting() {
     state = 'waiting';
-    notice('Vimbrel is open in another tab. It goes on here once that tab is closed, or at once:',
-           'Play here', askHandOver);
+    notice(pageText('elsewhere', 'Vimbrel is open in another tab. It goes on here once that tab is closed, or at once:'),
+           pageText('playHere', 'Play here'), askHandOver);
     if (askedToTake) askHandOver();
   }
   // The owner hands over: what it saved is written out first, then it stops
@@ -52,7 +57,7 @@ Module.vimbrelOwner = (function () {
     state = 'released';
     if (Module.pauseMainLoop) Module.pauseMainLoop();
     Module.vimbrelPersist.flush(function () {
-      notice('Vimbrel is now played in another tab.', 'Play here', function () {
+      notice(pageText('played', 'Vimbrel is now played in another tab.'), pageText('playHere', 'Play here'), function () {
         try { sessionStorage.setItem(takeFlag, '1'); } catch (e) { /* private mode */ }
         location.reload();
       });
