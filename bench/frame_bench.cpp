@@ -13,34 +13,11 @@
 #include "engine/display/painter.h"
 #include "engine/alert/alert.h"
 #include "engine/runtime/engine.h"
+#include "bench_engine.h"
 
 namespace {
 
-std::filesystem::path benchDataDir() {
-  std::random_device rd;
-  auto dir = std::filesystem::temp_directory_path() / ("vimbrel-bench-" + std::to_string(rd()));
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
-struct BenchEngine {
-  std::filesystem::path dir = benchDataDir();
-  engine::Engine engine{[this] {
-    engine::Options o;
-    o.headless = true;
-    o.dataDir = dir;
-    o.resources = VIMBREL_SOURCE_RESOURCES;
-    return o;
-  }()};
-  BenchEngine() {
-    std::string error;
-    if (!engine.start(&error)) throw std::runtime_error(error);
-  }
-  ~BenchEngine() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-
+struct BenchEngine : bench::HeadlessEngine {
   // A scene-like tree: images, rectangles and texts, a tenth of them moving.
   void populate(int count) {
     auto& display = engine.display();

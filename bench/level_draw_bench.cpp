@@ -21,6 +21,7 @@
 #include "play/level_catalogue.h"
 #include "play/level_design.h"
 #include "top/scenes.h"
+#include "bench_engine.h"
 
 namespace {
 
@@ -28,23 +29,12 @@ constexpr int kBusyLevel = 72;
 // Long enough for the level's pieces to be on the move, short of their rest.
 constexpr int kFramesAnAttempt = 180;
 
-struct LevelGame {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("vimbrel-bench-level-" + std::to_string(std::random_device{}()));
-  engine::Engine engine{[this] {
-    engine::Options o;
-    o.headless = true;
-    o.dataDir = dir;
-    o.resources = VIMBREL_SOURCE_RESOURCES;
-    return o;
-  }()};
+struct LevelGame : bench::HeadlessEngine {
   std::unique_ptr<vimbrel::Game> game;
   nlohmann::json firstMan;
 
   LevelGame() {
-    std::filesystem::create_directories(dir);
     std::string error;
-    if (!engine.start(&error)) throw std::runtime_error(error);
     game = std::make_unique<vimbrel::Game>(engine);
     vimbrel::registerScenes(*game);
     game->programEntry();
@@ -52,11 +42,6 @@ struct LevelGame {
     const auto designs = engine::files::readJson(std::string(VIMBREL_SOURCE_RESOURCES) + "/levelDesignFile.json", &error);
     if (!designs) throw std::runtime_error(error);
     firstMan = designs->at(vimbrel::levelKey(vimbrel::levelInfo(kBusyLevel).record)).at("manInt").at(0);
-  }
-  ~LevelGame() {
-    game.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
   void touch(float x, float y) {
     engine.input().push(engine::TouchPhase::Began, x, y);
