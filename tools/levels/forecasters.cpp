@@ -186,19 +186,8 @@ Forecast nearestMan(const Trace& trace) {
 
 // The edge of a surface a round piece rests on: the one nearest its centre.
 bool restingEdge(const TracedPiece& surface, Vec centre, Vec& a, Vec& b) {
-  const auto& o = surface.outline;
-  if (o.size() < 2) return false;
-  double best = std::numeric_limits<double>::infinity();
-  for (std::size_t i = 0; i < o.size(); ++i) {
-    const Vec p = of(o[i]), q = of(o[(i + 1) % o.size()]);
-    const Vec pq = q - p;
-    const double len2 = dot(pq, pq);
-    if (len2 <= 0) continue;
-    const double t = std::clamp(dot(centre - p, pq) / len2, 0.0, 1.0);
-    const double d = length(centre - (p + pq * t));
-    if (d < best) best = d, a = p, b = q;
-  }
-  return best < std::numeric_limits<double>::infinity();
+  if (surface.outline.size() < 2) return false;
+  return std::isfinite(gapToOutline(surface, centre, &a, &b));
 }
 
 // When the piece of a start episode would pass each man, on a plain fall or
