@@ -11,13 +11,12 @@
 #include "play/level_builder.h"
 #include "play/piece.h"
 #include "play/piston_power.h"
+#include "play/to_float.h"
 
 namespace vimbrel {
 namespace {
 
 constexpr double kDegrees = 180.0 / 3.14159265358979323846;
-
-float f(double v) { return static_cast<float>(v); }
 
 /// The angle of a vector in whole degrees, rounded up, as the pieces turn by it.
 double ceilAngle(double dy, double dx) { return std::ceil(std::atan2(dy, dx) * kDegrees); }
@@ -55,7 +54,7 @@ class ExplosionSweep {
     if (!probe) return true;
     const double a = angle_ / kDegrees;
     const double bx = barrel->x(), by = barrel->y();
-    probe->setPosition(f(bx + 100 * std::cos(a)), f(by + 100 * std::sin(a)));
+    probe->setPosition(toFloat(bx + 100 * std::cos(a)), toFloat(by + 100 * std::sin(a)));
     if (openTo(*barrel, *probe)) blast(*barrel, *into, *probe, a);
     return true;
   }
@@ -69,7 +68,7 @@ class ExplosionSweep {
       makePiece(probe, "non-circle", 0);
       probe.setPosition(barrel.x(), barrel.y());
       game_.engine.physics().addBody(probe, {.type = engine::BodyType::Static,
-                                             .shapes = {engine::circleShape(f(roundBodyRadius(barrel.width())))},
+                                             .shapes = {engine::circleShape(toFloat(roundBodyRadius(barrel.width())))},
                                              .friction = 1, .bounce = 0});
       probe_ = probe.handle();
       barrel.toFront();
@@ -93,20 +92,20 @@ class ExplosionSweep {
     const double px = probe.x(), py = probe.y();
     const double turn = ceilAngle(by - py, bx - px) + 90;
     const double length = ceilDistance(bx - px, by - py);
-    engine::Image& ray = display.newImage(into, "assets/explosion.png", 10, f(length));
+    engine::Image& ray = display.newImage(into, "assets/explosion.png", 10, toFloat(length));
     ray.setFillColor(kBlack);
     ray.setAnchor(0.5f, 1);  // the middle of its bottom edge on the probe
-    ray.setPosition(f(px), f(py));
-    ray.setRotation(f(turn));
+    ray.setPosition(toFloat(px), toFloat(py));
+    ray.setRotation(toFloat(turn));
     barrel.toFront();
 
     engine::Image& rock = display.newImage(into, "assets/circle2.png", 15, 15);
     rock.setFillColor(kBlack);
-    rock.setRotation(f(turn));
+    rock.setRotation(toFloat(turn));
     const Piece* barrelPiece = pieceOf(barrel);
     makePiece(rock, "circle", 0).striker = "blast of " + (barrelPiece ? barrelPiece->striker : std::string("explosion"));
     const double reach = near_ ? 50 : 100;
-    rock.setPosition(f(bx + reach * std::cos(a)), f(by + reach * std::sin(a)));
+    rock.setPosition(toFloat(bx + reach * std::cos(a)), toFloat(by + reach * std::sin(a)));
     game_.engine.physics().addBody(rock, {.type = engine::BodyType::Dynamic, .friction = 1, .bounce = 0, .gravityScale = 0});
     rock_ = rock.handle();
     barrel.toFront();
@@ -149,15 +148,15 @@ void AddObject::addWreckingBall(engine::Group& group, double anchorX, double anc
   engine::Image& anchor = display.newImage(group, "assets/wreckingBall.png", 20, 10);
   anchor.setFillColor(kBlack);
   anchor.setScale(1, -1);
-  anchor.setPosition(f(anchorX), f(anchorY));
+  anchor.setPosition(toFloat(anchorX), toFloat(anchorY));
   makePiece(anchor, "circle", index).striker = "wrecking " + std::to_string(index);
   const engine::BodyId anchorBody = physics().addBody(
       anchor, {.type = engine::BodyType::Static, .shapes = {engine::circleShape(5)}, .friction = 1, .bounce = 0});
   bass[index] = anchor.handle();
 
-  engine::Image& weight = display.newImage(group, "assets/circle2.png", f(width), f(height));
+  engine::Image& weight = display.newImage(group, "assets/circle2.png", toFloat(width), toFloat(height));
   weight.setFillColor(kBlack);
-  weight.setPosition(f(ballX), f(ballY));
+  weight.setPosition(toFloat(ballX), toFloat(ballY));
   makePiece(weight, "circle", index).striker = "wrecking " + std::to_string(index);
   const engine::BodyId ballBody = physics().addBody(weight, roundPieceBody(width, 50));
   ball[index] = weight.handle();
@@ -165,23 +164,23 @@ void AddObject::addWreckingBall(engine::Group& group, double anchorX, double anc
   // The rod hangs from the anchor's centre and reaches the ball's; at least
   // 1 long, so a ball placed on its anchor still has a rod with a body.
   const double length = std::max(1.0, std::ceil(std::hypot(ballX - anchorX, ballY - anchorY)));
-  engine::Rect& rod = display.newRect(group, 0, 0, 3, f(length));
+  engine::Rect& rod = display.newRect(group, 0, 0, 3, toFloat(length));
   rod.setFillColor(kBlack);
   rod.setAnchor(0.5f, 0);
-  rod.setPosition(f(anchorX), f(anchorY));
-  rod.setRotation(f(ceilAngle(anchorY - ballY, anchorX - ballX) + 90));
+  rod.setPosition(toFloat(anchorX), toFloat(anchorY));
+  rod.setRotation(toFloat(ceilAngle(anchorY - ballY, anchorX - ballX) + 90));
   makePiece(rod, "circle", index).striker = "wrecking " + std::to_string(index);
   const engine::BodyId rodBody = physics().addBody(rod, {.type = engine::BodyType::Dynamic, .friction = 1});
   connectionT[index] = rod.handle();
 
   LevelAttempt& attempt = *game_.attempt;
-  attempt.pivotJoint = physics().addPivotJoint(ballBody, rodBody, {f(ballX), f(ballY)});
-  attempt.pivotJoint2 = physics().addPivotJoint(anchorBody, rodBody, {f(anchorX), f(anchorY)});
+  attempt.pivotJoint = physics().addPivotJoint(ballBody, rodBody, {toFloat(ballX), toFloat(ballY)});
+  attempt.pivotJoint2 = physics().addPivotJoint(anchorBody, rodBody, {toFloat(anchorX), toFloat(anchorY)});
 }
 
 void AddObject::addSpill(engine::Group& group, double x, double y, double width, double height,
                          nlohmann::json& design, int index) {
-  engine::Rect& spill = game_.engine.display().newRect(group, f(x), f(y), f(width), f(height));
+  engine::Rect& spill = game_.engine.display().newRect(group, toFloat(x), toFloat(y), toFloat(width), toFloat(height));
   spill.setFillColor(kPieceYellow);
   spill.setStroke(kBlack, 1);
   makePiece(spill, "", index);
@@ -191,8 +190,8 @@ void AddObject::addSpill(engine::Group& group, double x, double y, double width,
 
 void AddObject::addExplosion(engine::Group& group, double x, double y, double width, double height, int /*flag*/,
                              nlohmann::json& design, int index) {
-  engine::Image& barrel = game_.engine.display().newImage(group, "assets/explosive.png", f(width), f(height));
-  barrel.setPosition(f(x), f(y));
+  engine::Image& barrel = game_.engine.display().newImage(group, "assets/explosive.png", toFloat(width), toFloat(height));
+  barrel.setPosition(toFloat(x), toFloat(y));
   makePiece(barrel, "circle", index).striker = "explosion " + std::to_string(index);
   addPieceBody("explosion", barrel);
   if (game_.debug) game_.levelBuilder.attachEditing(barrel, design, "explosion");
@@ -212,11 +211,11 @@ void AddObject::addSeeSaw(engine::Group& group, double x, double y, double width
                           nlohmann::json& design, int index) {
   auto& display = game_.engine.display();
 
-  engine::Rect& plank = display.newRect(group, 0, 0, f(width), f(height));
+  engine::Rect& plank = display.newRect(group, 0, 0, toFloat(width), toFloat(height));
   plank.setFillColor(kBlack);
   plank.setAnchor(1, 0.5f);  // the middle of its right side is the pivot point
-  plank.setPosition(f(x), f(y));
-  plank.setRotation(f(rotation));
+  plank.setPosition(toFloat(x), toFloat(y));
+  plank.setRotation(toFloat(rotation));
   makePiece(plank, "top", index);
   addPieceBody("seesaw", plank);
   if (game_.debug) game_.levelBuilder.attachEditing(plank, design, "seesaw");
@@ -224,7 +223,7 @@ void AddObject::addSeeSaw(engine::Group& group, double x, double y, double width
   engine::Rect& block = display.newRect(group, 0, 0, 10, 10);
   block.setFillColor(kBlack);
   block.setAnchor(1, 1);
-  block.setPosition(f(x), f(y + 14));
+  block.setPosition(toFloat(x), toFloat(y + 14));
   block.setRotation(45);
   physics().addBody(block, {.type = engine::BodyType::Static, .friction = 1});
 
@@ -232,7 +231,7 @@ void AddObject::addSeeSaw(engine::Group& group, double x, double y, double width
     engine::Rect& post = display.newRect(group, 0, 0, 1, 25);
     post.setVisible(false);
     post.setAnchor(1, 1);
-    post.setPosition(f(postX), f(y + 15));
+    post.setPosition(toFloat(postX), toFloat(y + 15));
     Piece& piece = makePiece(post, tag, 0);
     piece.ID.clear();
     const engine::BodyId postBody = physics().addBody(post, {.type = engine::BodyType::Static, .friction = 1});
@@ -247,7 +246,7 @@ void AddObject::addSeeSaw(engine::Group& group, double x, double y, double width
     engine::Handle<engine::DisplayObject> held = plank.handle();
     auto listener = std::make_shared<engine::ListenerId>(0);
     auto& frames = game_.engine.frameListeners();
-    const float px = f(x), py = f(y);
+    const float px = toFloat(x), py = toFloat(y);
     *listener = frames.add([held, listener, &frames, px, py] {
       if (auto* p = held.get()) {
         p->setPosition(px, py);
@@ -260,8 +259,8 @@ void AddObject::addSeeSaw(engine::Group& group, double x, double y, double width
 
 void AddObject::addPiston(engine::Group& group, double x, double y, double width, double height,
                           double rotation, double power, nlohmann::json& design, int index) {
-  engine::Image& piston = game_.engine.display().newImage(group, "assets/heavyThruster.png", f(width), f(height));
-  piston.setPosition(f(x), f(y));
+  engine::Image& piston = game_.engine.display().newImage(group, "assets/heavyThruster.png", toFloat(width), toFloat(height));
+  piston.setPosition(toFloat(x), toFloat(y));
   Piece& piece = makePiece(piston, "piston", index);
   piece.power = power;
 
@@ -279,7 +278,7 @@ void AddObject::addPiston(engine::Group& group, double x, double y, double width
   // and goes from where the piston stands then (the editor may have moved it).
   auto& transitions = game_.engine.transitions();
   transitions.to(piston, {.timeMs = piece.pTime, .easing = engine::Easing::OutSine,
-                          .x = f(piece.pXPosition), .y = f(piece.pYPosition), .relative = true});
+                          .x = toFloat(piece.pXPosition), .y = toFloat(piece.pYPosition), .relative = true});
   transitions.pauseAll();
 }
 
