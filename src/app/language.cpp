@@ -272,146 +272,180 @@ std::string keyOf(const std::optional<std::string>& context, const std::string& 
   return context && !context->empty() ? *context + '\x04' + id : id;
 }
 
-}  // namespace
+/// Reads the text of a .po file, line by line, into its entries.
+class PoReader {
+ public:
+  /// The entries in their order, or nothing and `error` naming the line that is wrong.
+  std::optional<std::vector<PoEntry>> read(std::string_view text, std::string* error) {
+    int lineNumber = 0;
+    std::size_t start = 0;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") start = 3;  // a byte-order mark some editors write
+    while (start <= text.size()) {
+      const auto end = std::min(text.find('\n', start), text.size());
+      const std::string_view line = trim(text.substr(start, end - start));
+      start = end + 1;
+      ++lineNumber;
+      if (line.empty()) continue;
+      if (const auto fault = readLine(line, lineNumber)) {
+        *error = "line " + std::to_string(lineNumber) + ": " + *fault;
+        return std::nullopt;
+      }
+    }
+    if (!finish()) {
+      *error = "line " + std::to_string(current_.line) + ": the last entry has no msgstr";
+      return std::nullopt;
+    }
+    return std::move(entries_);
+  }
 
-std::optional<Catalogue> Catalogue::parse(std::string_view text, std::string* error, std::vector<std::string>* warnings) {
-  Catalogue out;
-  std::vector<PoEntry> entries;
-  PoEntry current;
-  bool pendingFuzzy = false;
-  std::string* last = nullptr;  // the field a continuation line adds to
-  int lineNumber = 0;
-  auto fail = [&](const std::string& what) {
-    *error = "line " + std::to_string(lineNumber) + ": " + what;
-    return std::nullopt;
-  };
-  auto finish = [&]() -> bool {
-    if (!current.id && !current.context && current.strings.empty()) return true;
-    if (!current.id || current.strings.empty()) return false;
-    entries.push_back(std::move(current));
-    current = PoEntry{};
-    last = nullptr;
-    return true;
-  };
-
-  std::size_t start = 0;
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") start = 3;  // a byte-order mark some editors write
-  while (start <= text.size()) {
-    const auto end = std::min(text.find('\n', start), text.size());
-    const std::string_view line = trim(text.substr(start, end - start));
-    start = end + 1;
-    ++lineNumber;
-    if (line.empty()) continue;
+ private:
+  /// One line, trimmed and not empty: a comment, a continued text or a
+  /// keyword's. What is wrong with it, if anything.
+  std::optional<std::string> readLine(std::string_view line, int lineNumber) {
     if (line.front() == '#') {
-      if (!current.strings.empty() && !finish()) return fail("an entry without its msgid");
-      if (line.substr(0, 2) == "#," && line.find("fuzzy") != std::string_view::npos) pendingFuzzy = true;
-      continue;
+      if (!current_.strings.empty() && !finish()) return "an entry without its msgid";
+      if (line.substr(0, 2) == "#," && line.find("fuzzy") != std::string_view::npos) pendingFuzzy_ = true;
+      return std::nullopt;
     }
     std::string fault;
     if (line.front() == '"') {
-      if (!last) return fail("a continued text with nothing before it to continue");
+      if (!last_) return "a continued text with nothing before it to continue";
       auto more = quoted(line, &fault);
-      if (!more) return fail(fault);
-      *last += *more;
-      continue;
+      if (!more) return fault;
+      *last_ += *more;
+      return std::nullopt;
     }
     const auto space = line.find_first_of(" \t");
-    if (space == std::string_view::npos) return fail("\"" + std::string(line) + "\" is no entry line");
+    if (space == std::string_view::npos) return "\"" + std::string(line) + "\" is no entry line";
     const std::string_view keyword = line.substr(0, space);
     auto value = quoted(trim(line.substr(space)), &fault);
-    if (!value) return fail(fault);
-    if ((keyword == "msgctxt" || keyword == "msgid") && !current.strings.empty()) {
-      if (!finish()) return fail("an entry without its msgid");
+    if (!value) return fault;
+    if ((keyword == "msgctxt" || keyword == "msgid") && !current_.strings.empty()) {
+      if (!finish()) return "an entry without its msgid";
     }
-    if (current.line == 0) current.line = lineNumber;
-    if (pendingFuzzy) current.fuzzy = true, pendingFuzzy = false;
+    if (current_.line == 0) current_.line = lineNumber;
+    if (pendingFuzzy_) current_.fuzzy = true, pendingFuzzy_ = false;
+    return field(keyword, std::move(*value));
+  }
+
+  /// A keyword and its text into the entry being read.
+  std::optional<std::string> field(std::string_view keyword, std::string value) {
     if (keyword == "msgctxt") {
-      if (current.context || current.id) return fail("msgctxt must come first in its entry");
-      last = &current.context.emplace(std::move(*value));
+      if (current_.context || current_.id) return "msgctxt must come first in its entry";
+      last_ = &current_.context.emplace(std::move(value));
     } else if (keyword == "msgid") {
-      if (current.id) return fail("a second msgid in one entry");
-      last = &current.id.emplace(std::move(*value));
+      if (current_.id) return "a second msgid in one entry";
+      last_ = &current_.id.emplace(std::move(value));
     } else if (keyword == "msgid_plural") {
-      if (!current.id || current.idPlural) return fail("msgid_plural must follow its msgid");
-      last = &current.idPlural.emplace(std::move(*value));
+      if (!current_.id || current_.idPlural) return "msgid_plural must follow its msgid";
+      last_ = &current_.idPlural.emplace(std::move(value));
     } else if (keyword == "msgstr" || keyword.substr(0, 7) == "msgstr[") {
-      if (!current.id) return fail("a msgstr without its msgid");
+      if (!current_.id) return "a msgstr without its msgid";
       int index = 0;
       if (keyword != "msgstr") {
         const std::string_view digits = keyword.substr(7, keyword.size() - 8);
         if (keyword.back() != ']' || digits.empty() || digits.size() > 1 || !std::isdigit(static_cast<unsigned char>(digits[0])))
-          return fail("\"" + std::string(keyword) + "\" is no plural form");
+          return "\"" + std::string(keyword) + "\" is no plural form";
         index = digits[0] - '0';
       }
-      if ((keyword == "msgstr") == current.idPlural.has_value())
-        return fail(current.idPlural ? "a plural entry needs msgstr[0], msgstr[1], ..." : "msgstr[N] belongs to a plural entry");
-      if (current.strings.count(index)) return fail("a second " + std::string(keyword) + " in one entry");
-      last = &(current.strings[index] = std::move(*value));
+      if ((keyword == "msgstr") == current_.idPlural.has_value())
+        return current_.idPlural ? "a plural entry needs msgstr[0], msgstr[1], ..." : "msgstr[N] belongs to a plural entry";
+      if (current_.strings.count(index)) return "a second " + std::string(keyword) + " in one entry";
+      last_ = &(current_.strings[index] = std::move(value));
     } else {
-      return fail("unknown keyword \"" + std::string(keyword) + "\"");
+      return "unknown keyword \"" + std::string(keyword) + "\"";
     }
-  }
-  if (!finish()) {
-    lineNumber = current.line;
-    return fail("the last entry has no msgstr");
+    return std::nullopt;
   }
 
-  for (PoEntry& e : entries) {
+  /// Closes the entry being read; false when it has no msgid or no msgstr.
+  bool finish() {
+    if (!current_.id && !current_.context && current_.strings.empty()) return true;
+    if (!current_.id || current_.strings.empty()) return false;
+    entries_.push_back(std::move(current_));
+    current_ = PoEntry{};
+    last_ = nullptr;
+    return true;
+  }
+
+  std::vector<PoEntry> entries_;
+  PoEntry current_;
+  bool pendingFuzzy_ = false;
+  std::string* last_ = nullptr;  // the field a continuation line adds to
+};
+
+/// The translated forms of an entry when they can be shown: as many as the
+/// language has (one for an entry without a plural), none empty, and with
+/// the placeholders of its English. Else nothing, and `warning` says why
+/// when it is worth saying (a form not yet translated is not).
+std::optional<std::vector<std::string>> usableForms(const PoEntry& e, int wanted, std::string* warning) {
+  std::vector<std::string> forms;
+  for (int i = 0; i < wanted; ++i) {
+    auto s = e.strings.find(i);
+    if (s == e.strings.end()) break;
+    forms.push_back(s->second);
+  }
+  if (static_cast<int>(forms.size()) != wanted || static_cast<int>(e.strings.size()) != wanted) {
+    *warning = "has " + std::to_string(e.strings.size()) + " forms where the language has " + std::to_string(wanted);
+    return std::nullopt;
+  }
+  if (std::any_of(forms.begin(), forms.end(), [](const std::string& f) { return f.empty(); })) return std::nullopt;
+  // A placeholder the English lacks would show as "{name}"; one left out
+  // would lose a number (a plural's singular form may leave out "{n}").
+  auto english = placeholders(*e.id);
+  if (e.idPlural) {
+    for (auto& p : placeholders(*e.idPlural)) english.insert(p);
+  }
+  bool sound = true;
+  for (const std::string& f : forms) {
+    const auto own = placeholders(f);
+    std::set<std::string> ownSet(own.begin(), own.end()), englishSet(english.begin(), english.end());
+    if (!std::includes(englishSet.begin(), englishSet.end(), ownSet.begin(), ownSet.end())) sound = false;
+    if (!e.idPlural && ownSet != englishSet) sound = false;
+  }
+  if (!sound) {
+    *warning = "has other placeholders than its English";
+    return std::nullopt;
+  }
+  return forms;
+}
+
+}  // namespace
+
+std::optional<Catalogue> Catalogue::parse(std::string_view text, std::string* error, std::vector<std::string>* warnings) {
+  std::optional<std::vector<PoEntry>> entries = PoReader().read(text, error);
+  if (!entries) return std::nullopt;
+  auto fail = [&](int line, const std::string& what) {
+    *error = "line " + std::to_string(line) + ": " + what;
+    return std::nullopt;
+  };
+
+  Catalogue out;
+  for (PoEntry& e : *entries) {
     if (e.id->empty() && !e.context) {  // the header
       const std::string& header = e.strings[0];
       const auto at = header.find("Plural-Forms:");
       if (at != std::string::npos) {
         std::string fault;
         auto rule = PluralRule::parse(header.substr(at + 13, header.find('\n', at) - at - 13), &fault);
-        if (!rule) {
-          lineNumber = e.line;
-          return fail(fault);
-        }
+        if (!rule) return fail(e.line, fault);
         out.plural_ = std::move(*rule);
       }
       break;
     }
   }
-  for (PoEntry& e : entries) {
+  for (PoEntry& e : *entries) {
     if (e.id->empty() || e.fuzzy) continue;
     const std::string key = keyOf(e.context, *e.id);
-    if (out.entries_.count(key)) {
-      lineNumber = e.line;
-      return fail("\"" + *e.id + "\" is translated twice");
-    }
-    auto warn = [&](const std::string& what) {
-      if (warnings) warnings->push_back("line " + std::to_string(e.line) + ": \"" + *e.id + "\" " + what + "; its English shows");
-    };
-    std::vector<std::string> forms;
-    const int wanted = e.idPlural ? out.plural_.count() : 1;
-    for (int i = 0; i < wanted; ++i) {
-      auto s = e.strings.find(i);
-      if (s == e.strings.end()) break;
-      forms.push_back(s->second);
-    }
-    if (static_cast<int>(forms.size()) != wanted || static_cast<int>(e.strings.size()) != wanted) {
-      warn("has " + std::to_string(e.strings.size()) + " forms where the language has " + std::to_string(wanted));
+    if (out.entries_.count(key)) return fail(e.line, "\"" + *e.id + "\" is translated twice");
+    std::string warning;
+    auto forms = usableForms(e, e.idPlural ? out.plural_.count() : 1, &warning);
+    if (!forms) {
+      if (warnings && !warning.empty())
+        warnings->push_back("line " + std::to_string(e.line) + ": \"" + *e.id + "\" " + warning + "; its English shows");
       continue;
     }
-    if (std::any_of(forms.begin(), forms.end(), [](const std::string& f) { return f.empty(); })) continue;
-    // A placeholder the English lacks would show as "{name}"; one left out
-    // would lose a number (a plural's singular form may leave out "{n}").
-    auto english = placeholders(*e.id);
-    if (e.idPlural) {
-      for (auto& p : placeholders(*e.idPlural)) english.insert(p);
-    }
-    bool sound = true;
-    for (const std::string& f : forms) {
-      const auto own = placeholders(f);
-      std::set<std::string> ownSet(own.begin(), own.end()), englishSet(english.begin(), english.end());
-      if (!std::includes(englishSet.begin(), englishSet.end(), ownSet.begin(), ownSet.end())) sound = false;
-      if (!e.idPlural && ownSet != englishSet) sound = false;
-    }
-    if (!sound) {
-      warn("has other placeholders than its English");
-      continue;
-    }
-    out.entries_.emplace(key, std::move(forms));
+    out.entries_.emplace(key, std::move(*forms));
   }
   return out;
 }

@@ -72,6 +72,12 @@ class AddMenu final {
   void closePauseMenu();
   void addSoundButtons(engine::Group& into, float x, float y);
   void leaveLevel(const std::string& scene);
+  // The parts of the end-of-level menu, drawn in this order.
+  void addEndBackdrop(engine::Group& group, const std::string& resultText);
+  /// Restart, next (or locked), share, home and stage select; awards a
+  /// success's flags, and after a failure asks for the full-screen ad.
+  void addEndButtons(engine::Group& group, bool success);
+  void addEndMen(engine::Group& group, bool success, const nlohmann::json& record);
   void showLivesBeside(engine::Group& group, bool lifeTaken);
 
   Game& game_;

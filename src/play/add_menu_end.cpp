@@ -18,12 +18,31 @@ namespace {
 
 void AddMenu::endGameMenu(engine::Group& group, const std::string& resultText, bool success,
                           const nlohmann::json& record) {
-  auto& display = game_.engine.display();
   game_.engine.analytics().logEvent("Game End Menu shown");
   endMenuShowing = true;
   game_.sound.endGame();
   paused = true;
 
+  // Drawn in this order, each above the one before: the tint and the panel,
+  // the buttons, the men of the level (up to stage 4, where their number is
+  // hidden), then the lives display moves beside the panel.
+  addEndBackdrop(group, resultText);
+  addEndButtons(group, success);
+  if (game_.saveTable.levelNumber < 55) addEndMen(group, success, record);
+
+  game_.backShown = false;
+  if (auto* open = openButton.get()) open->setVisible(false);
+  const bool lifeTaken = resultText == "TRY AGAIN";
+  if (lifeTaken) {
+    game_.saveTable.lives.add(-1);
+    game_.saveTheTable();
+  }
+  if (auto* lives = game_.livesText.get()) lives->setText(std::to_string(game_.saveTable.lives.number));
+  showLivesBeside(group, lifeTaken);
+}
+
+void AddMenu::addEndBackdrop(engine::Group& group, const std::string& resultText) {
+  auto& display = game_.engine.display();
   // Over the whole screen, the side bars of a wide phone included.
   engine::Image& tint = display.newImage(group, "assets/in-gameMenu/mainBackground.png", 480, 360);
   display.coverScreen(tint);
@@ -39,7 +58,10 @@ void AddMenu::endGameMenu(engine::Group& group, const std::string& resultText, b
   engine::Text& title = display.newText(group, tr(resultText), 240, 88, kFontName, 38);
   title.setMaxWidth(240);  // inside the panel's frame
   title.setFillColor(kBlack);
+}
 
+void AddMenu::addEndButtons(engine::Group& group, bool success) {
+  auto& display = game_.engine.display();
   const int level = game_.saveTable.levelNumber;
   auto button = [&](const char* path, float x, float y) -> engine::Image& {
     engine::Image& b = display.newImage(group, path, 55, 48.5f);
@@ -76,36 +98,28 @@ void AddMenu::endGameMenu(engine::Group& group, const std::string& resultText, b
   });
   onEnded(game_, button("assets/in-gameMenu/homeButton.png", 205, kTopRow), leaveTo("mainMenu"));
   onEnded(game_, button("assets/in-gameMenu/stageSelectButton.png", 275, kTopRow), leaveTo("stageSelect"));
+}
 
-  if (level < 55) {
-    engine::Group& row = display.newGroup(&group);
-    manUncompleteTable.clear();
-    const int toSelect = wholeNumber(record, "toSelect");
-    const int selected = wholeNumber(record, "selected");
-    const float first = 240 - 22.0f * static_cast<float>(toSelect - 1) / 2;
-    for (int i = 1; i <= toSelect; ++i) {
-      const float x = first + 22.0f * static_cast<float>(i - 1);
-      engine::Image& open = display.newImage(row, "assets/stickMan2.png", 20.5f, 52);
-      open.setPosition(x, 272);
-      manUncompleteTable.push_back(open.handle());
-      if (success && i <= selected) {
-        open.setVisible(false);
-        engine::Image& complete = display.newImage(row, "assets/stickMan.png", 21.5f, 54);
-        complete.setFillColor(kBlack);
-        complete.setPosition(x, 272);
-      }
+void AddMenu::addEndMen(engine::Group& group, bool success, const nlohmann::json& record) {
+  // A row of the men to choose, those chosen rightly filled in after a success.
+  auto& display = game_.engine.display();
+  engine::Group& row = display.newGroup(&group);
+  manUncompleteTable.clear();
+  const int toSelect = wholeNumber(record, "toSelect");
+  const int selected = wholeNumber(record, "selected");
+  const float first = 240 - 22.0f * static_cast<float>(toSelect - 1) / 2;
+  for (int i = 1; i <= toSelect; ++i) {
+    const float x = first + 22.0f * static_cast<float>(i - 1);
+    engine::Image& open = display.newImage(row, "assets/stickMan2.png", 20.5f, 52);
+    open.setPosition(x, 272);
+    manUncompleteTable.push_back(open.handle());
+    if (success && i <= selected) {
+      open.setVisible(false);
+      engine::Image& complete = display.newImage(row, "assets/stickMan.png", 21.5f, 54);
+      complete.setFillColor(kBlack);
+      complete.setPosition(x, 272);
     }
   }
-
-  game_.backShown = false;
-  if (auto* open = openButton.get()) open->setVisible(false);
-  const bool lifeTaken = resultText == "TRY AGAIN";
-  if (lifeTaken) {
-    game_.saveTable.lives.add(-1);
-    game_.saveTheTable();
-  }
-  if (auto* lives = game_.livesText.get()) lives->setText(std::to_string(game_.saveTable.lives.number));
-  showLivesBeside(group, lifeTaken);
 }
 
 void AddMenu::showLivesBeside(engine::Group& group, bool lifeTaken) {

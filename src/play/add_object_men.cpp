@@ -12,11 +12,11 @@
 #include "play/level_builder.h"
 #include "play/level_design.h"
 #include "play/piece.h"
+#include "play/to_float.h"
 
 namespace vimbrel {
 namespace {
 
-float f(double v) { return static_cast<float>(v); }
 constexpr double kHitEffectMs = 100;
 constexpr double kOutcomeMs = 2000;
 constexpr int kParticles = 20;
@@ -95,7 +95,7 @@ void AddObject::addMan(engine::Group& group, double x, double y, double scale, c
 
   engine::Image& man = display.newImage(group, "assets/stickMan.png", small ? 14.5f : 29, small ? 30.0f : 60);
   man.setFillColor({0, 0, 0, 1});
-  man.setPosition(f(x), f(y));
+  man.setPosition(toFloat(x), toFloat(y));
   Piece& piece = makePiece(man, "man2", index);
   piece.order = orderText(order);
   physics().addBody(man, {.type = engine::BodyType::Static, .shapes = manShapes(), .friction = 1});

@@ -8,15 +8,9 @@
 #include "play/add_object.h"
 #include "play/level_builder.h"
 #include "play/piece.h"
+#include "play/to_float.h"
 
 namespace vimbrel {
-namespace {
-
-
-float f(double v) { return static_cast<float>(v); }
-
-}  // namespace
-
 AddObject::AddObject(Game& game) : game_(game) {
   // The editor's double tap wants two seconds between taps.
   game_.engine.input().setMultiTapInterval(2000);
@@ -44,9 +38,9 @@ void AddObject::walls(engine::Group& group) {
 
 void AddObject::addCircle(engine::Group& group, double x, double y, double width, double height, int /*flag*/,
                           nlohmann::json& design, int index) {
-  engine::Image& ballImage = game_.engine.display().newImage(group, "assets/circle2.png", f(width), f(height));
+  engine::Image& ballImage = game_.engine.display().newImage(group, "assets/circle2.png", toFloat(width), toFloat(height));
   ballImage.setFillColor(kBlack);
-  ballImage.setPosition(f(x), f(y));
+  ballImage.setPosition(toFloat(x), toFloat(y));
   makePiece(ballImage, "circle", index).striker = "circle " + std::to_string(index);
   addPieceBody("circle", ballImage);
   if (game_.debug) game_.levelBuilder.attachEditing(ballImage, design, "circle");
@@ -54,8 +48,8 @@ void AddObject::addCircle(engine::Group& group, double x, double y, double width
 
 void AddObject::addDonut(engine::Group& group, double x, double y, double width, double height, int /*flag*/,
                          nlohmann::json& design, int index) {
-  engine::Image& ring = game_.engine.display().newImage(group, "assets/donut.png", f(width), f(height));
-  ring.setPosition(f(x), f(y));
+  engine::Image& ring = game_.engine.display().newImage(group, "assets/donut.png", toFloat(width), toFloat(height));
+  ring.setPosition(toFloat(x), toFloat(y));
   makePiece(ring, "circle", index).striker = "donut " + std::to_string(index);
   addPieceBody("donut", ring);
   if (game_.debug) game_.levelBuilder.attachEditing(ring, design, "donut");
@@ -64,7 +58,7 @@ void AddObject::addDonut(engine::Group& group, double x, double y, double width,
 void AddObject::addSquare(engine::Group& group, double x, double y, double width, double height, int /*flag*/,
                           nlohmann::json& design, int index) {
   // The record's height is the square's width and its width the height.
-  engine::Rect& square = game_.engine.display().newRect(group, f(x), f(y), f(height), f(width));
+  engine::Rect& square = game_.engine.display().newRect(group, toFloat(x), toFloat(y), toFloat(height), toFloat(width));
   square.setFillColor(kBlack);
   makePiece(square, "", index);
   addPieceBody("square", square);
@@ -75,10 +69,10 @@ void AddObject::addTriangle(engine::Group& group, double x, double y, double wid
                             double rotation, nlohmann::json& design, int index) {
   auto& display = game_.engine.display();
   engine::Group& own = display.newGroup(&group);
-  engine::Image& triangle = display.newImage(own, "assets/triangle.png", f(width), f(height));
+  engine::Image& triangle = display.newImage(own, "assets/triangle.png", toFloat(width), toFloat(height));
   triangle.setFillColor(kBlack);
-  triangle.setPosition(f(x), f(y));
-  triangle.setRotation(f(rotation));
+  triangle.setPosition(toFloat(x), toFloat(y));
+  triangle.setRotation(toFloat(rotation));
   makePiece(triangle, "", index);
   addPieceBody("triangle", triangle);
   if (game_.debug) game_.levelBuilder.attachEditing(triangle, design, "triangle");
@@ -86,7 +80,7 @@ void AddObject::addTriangle(engine::Group& group, double x, double y, double wid
 
 void AddObject::addBox(engine::Group& group, double x, double y, double width, double height, double /*rotation*/,
                        nlohmann::json& design, int index) {
-  engine::Rect& box = game_.engine.display().newRect(group, f(x), f(y), f(width), f(height));
+  engine::Rect& box = game_.engine.display().newRect(group, toFloat(x), toFloat(y), toFloat(width), toFloat(height));
   box.setFillColor(kPieceYellow);
   box.setStroke(kBlack, 3);
   makePiece(box, "", index);
@@ -96,11 +90,11 @@ void AddObject::addBox(engine::Group& group, double x, double y, double width, d
 
 void AddObject::addStraight(engine::Group& group, double x, double y, double height, double width,
                             double rotation, nlohmann::json& design, int index) {
-  engine::Rect& bar = game_.engine.display().newRect(group, 0, 0, f(width), f(height));
+  engine::Rect& bar = game_.engine.display().newRect(group, 0, 0, toFloat(width), toFloat(height));
   bar.setFillColor(kBlack);
   bar.setAnchor(0, 0.5f);  // the middle of its left end
-  bar.setPosition(f(x), f(y));
-  bar.setRotation(f(rotation));
+  bar.setPosition(toFloat(x), toFloat(y));
+  bar.setRotation(toFloat(rotation));
   makePiece(bar, "", index);
   addPieceBody("straight", bar);
   if (game_.debug) game_.levelBuilder.attachEditing(bar, design, "straight");
@@ -108,10 +102,10 @@ void AddObject::addStraight(engine::Group& group, double x, double y, double hei
 
 void AddObject::addBounce(engine::Group& group, double x, double y, double width, double height, double rotation,
                           nlohmann::json& design, int index) {
-  engine::Image& bouncer = game_.engine.display().newImage(group, "assets/bounce.png", f(width), f(height));
+  engine::Image& bouncer = game_.engine.display().newImage(group, "assets/bounce.png", toFloat(width), toFloat(height));
   bouncer.setAnchor(0, 1);  // its lower left corner
-  bouncer.setPosition(f(x), f(y));
-  bouncer.setRotation(f(rotation));
+  bouncer.setPosition(toFloat(x), toFloat(y));
+  bouncer.setRotation(toFloat(rotation));
   makePiece(bouncer, "bounce", index);
   addPieceBody("bounce", bouncer);
   if (game_.debug) game_.levelBuilder.attachEditing(bouncer, design, "bounce");

@@ -7,11 +7,10 @@
 #include "app/game.h"
 #include "play/add_object.h"
 #include "play/piece.h"
+#include "play/to_float.h"
 
 namespace vimbrel {
 namespace {
-
-float f(double v) { return static_cast<float>(v); }
 
 /// The middle of what an object draws, wherever its anchor point is.
 engine::Point centreOf(const engine::DisplayObject& object) {
@@ -107,7 +106,7 @@ engine::BodyId AddObject::addPieceBody(std::string_view kind, engine::DisplayObj
       const Piece* self = pieceOf(c.selfObject);
       if (!self || tagOf(c.otherObject) != "circle") return;
       const engine::Point centre = centreOf(c.otherObject);
-      world.applyForce(c.other, f(self->power), 0, centre.x, centre.y);
+      world.applyForce(c.other, toFloat(self->power), 0, centre.x, centre.y);
     });
     return body;
   }

@@ -54,6 +54,50 @@ Rect& addRoundedBox(Display& display, Group& parent, float width, float height, 
   return box;
 }
 
+/// An alert's panel measured before it is drawn: its lines of title and
+/// message, how its buttons stand, and its height.
+struct PanelLayout {
+  std::vector<std::string> title, message;
+  bool sideBySide = false;  // the buttons in a row, else stacked
+  float buttonWidth = 0;
+  float titleLine = 0, messageLine = 0;
+  float height = 0;
+};
+
+PanelLayout layOutPanel(Display& display, const AlertContent& content) {
+  FontLibrary& fonts = display.fonts();
+  const std::string& font = display.theme().font;
+  const float inner = kPanelWidth - 2 * kPadding;
+  PanelLayout out;
+  out.title = wrapText(fonts, font, kTitleSize, content.title, inner);
+  out.message = wrapText(fonts, font, kMessageSize, content.message, inner);
+  capLines(display, out.title, kMaxTitleLines, kTitleSize, inner);
+
+  // Side by side in equal widths when every label fits its share, else stacked.
+  const auto n = static_cast<float>(content.buttons.size());
+  const float shareWidth = (inner - kButtonGap * (n - 1)) / n;
+  out.sideBySide = std::all_of(content.buttons.begin(), content.buttons.end(), [&](const std::string& label) {
+    return fonts.measure(font, kLabelSize, label).x + 2 * kLabelPadding <= shareWidth;
+  });
+  out.buttonWidth = out.sideBySide ? shareWidth : inner;
+  const float buttonsHeight = out.sideBySide ? kButtonHeight : n * kButtonHeight + (n - 1) * kButtonGap;
+
+  out.titleLine = lineHeight(display, kTitleSize);
+  out.messageLine = lineHeight(display, kMessageSize);
+  auto panelHeight = [&] {
+    const bool text = !out.title.empty() || !out.message.empty();
+    return 2 * kPadding + static_cast<float>(out.title.size()) * out.titleLine +
+           (!out.title.empty() && !out.message.empty() ? kGapAfterTitle : 0) +
+           static_cast<float>(out.message.size()) * out.messageLine + (text ? kGapBeforeButtons : 0) +
+           buttonsHeight;
+  };
+  // A message too long for the screen is cut short rather than drawn off it.
+  while (out.message.size() > 1 && panelHeight() > kPanelMaxHeight)
+    capLines(display, out.message, out.message.size() - 1, kMessageSize, inner);
+  out.height = panelHeight();
+  return out;
+}
+
 }  // namespace
 
 // What the top alert looks like on the stage, and the touch on it. One view
@@ -82,6 +126,8 @@ class Alerts::View {
 
   void coverScreen();
   void buildPanel(Group& overlay, const Entry& top);
+  /// The buttons of the top alert, from `y` down in the panel centred at `centre`.
+  void addButtons(Group& panel, const Entry& top, const PanelLayout& layout, Point centre, float y);
   bool onTint(const TouchEvent& event);
   bool onButton(AlertId id, int index, const TouchEvent& event);
   void light(int index);
@@ -180,63 +226,41 @@ void Alerts::View::coverScreen() {
 }
 
 void Alerts::View::buildPanel(Group& overlay, const Entry& top) {
-  FontLibrary& fonts = display_.fonts();
   const Theme& theme = display_.theme();
-  const std::string& font = theme.font;
-  const float inner = kPanelWidth - 2 * kPadding;
-  const AlertContent& content = top.content;
-  std::vector<std::string> title = wrapText(fonts, font, kTitleSize, content.title, inner);
-  std::vector<std::string> message = wrapText(fonts, font, kMessageSize, content.message, inner);
-  capLines(display_, title, kMaxTitleLines, kTitleSize, inner);
-
-  // Side by side in equal widths when every label fits its share, else stacked.
-  const auto n = static_cast<float>(content.buttons.size());
-  const float shareWidth = (inner - kButtonGap * (n - 1)) / n;
-  const bool sideBySide =
-      std::all_of(content.buttons.begin(), content.buttons.end(), [&](const std::string& label) {
-        return fonts.measure(font, kLabelSize, label).x + 2 * kLabelPadding <= shareWidth;
-      });
-  const float buttonsHeight = sideBySide ? kButtonHeight : n * kButtonHeight + (n - 1) * kButtonGap;
-
-  const float titleLine = lineHeight(display_, kTitleSize),
-              messageLine = lineHeight(display_, kMessageSize);
-  auto panelHeight = [&] {
-    const bool text = !title.empty() || !message.empty();
-    return 2 * kPadding + static_cast<float>(title.size()) * titleLine +
-           (!title.empty() && !message.empty() ? kGapAfterTitle : 0) +
-           static_cast<float>(message.size()) * messageLine + (text ? kGapBeforeButtons : 0) +
-           buttonsHeight;
-  };
-  // A message too long for the screen is cut short rather than drawn off it.
-  while (message.size() > 1 && panelHeight() > kPanelMaxHeight)
-    capLines(display_, message, message.size() - 1, kMessageSize, inner);
-  const float height = panelHeight();
-
+  const PanelLayout layout = layOutPanel(display_, top.content);
   const Point centre{kContentWidth / 2, kContentHeight / 2};
   Group& panel = display_.newGroup(&overlay);
   panel.setPosition(centre.x, centre.y);
   // An outline is a box in the ink under a box in the panel colour, so the
   // whole outline takes touches.
-  addRoundedBox(display_, panel, kPanelWidth, height, kPanelRadius, theme.ink);
-  addRoundedBox(display_, panel, kPanelWidth - 2 * kPanelOutline, height - 2 * kPanelOutline,
+  addRoundedBox(display_, panel, kPanelWidth, layout.height, kPanelRadius, theme.ink);
+  addRoundedBox(display_, panel, kPanelWidth - 2 * kPanelOutline, layout.height - 2 * kPanelOutline,
                 kPanelRadius - kPanelOutline, theme.panel);
 
-  float y = -height / 2 + kPadding;
+  float y = -layout.height / 2 + kPadding;
   auto addLines = [&](const std::vector<std::string>& lines, float size, float step) {
     for (const auto& line : lines) {
-      display_.newText(panel, line, 0, y + step / 2, font, size).setFillColor(theme.ink);
+      display_.newText(panel, line, 0, y + step / 2, theme.font, size).setFillColor(theme.ink);
       y += step;
     }
   };
-  addLines(title, kTitleSize, titleLine);
-  if (!title.empty() && !message.empty()) y += kGapAfterTitle;
-  addLines(message, kMessageSize, messageLine);
-  if (!title.empty() || !message.empty()) y += kGapBeforeButtons;
+  addLines(layout.title, kTitleSize, layout.titleLine);
+  if (!layout.title.empty() && !layout.message.empty()) y += kGapAfterTitle;
+  addLines(layout.message, kMessageSize, layout.messageLine);
+  if (!layout.title.empty() || !layout.message.empty()) y += kGapBeforeButtons;
+  addButtons(panel, top, layout, centre, y);
+}
 
-  const float buttonWidth = sideBySide ? shareWidth : inner;
-  for (std::size_t i = 0; i < content.buttons.size(); ++i) {
+void Alerts::View::addButtons(Group& panel, const Entry& top, const PanelLayout& layout, Point centre,
+                              float y) {
+  FontLibrary& fonts = display_.fonts();
+  const Theme& theme = display_.theme();
+  const float inner = kPanelWidth - 2 * kPadding;
+  const float buttonWidth = layout.buttonWidth;
+  const std::vector<std::string>& labels = top.content.buttons;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
     const auto k = static_cast<float>(i);
-    const Point at = sideBySide
+    const Point at = layout.sideBySide
                          ? Point{-inner / 2 + buttonWidth / 2 + k * (buttonWidth + kButtonGap),
                                  y + kButtonHeight / 2}
                          : Point{0, y + kButtonHeight / 2 + k * (kButtonHeight + kButtonGap)};
@@ -246,9 +270,8 @@ void Alerts::View::buildPanel(Group& overlay, const Entry& top) {
     Rect& face = addRoundedBox(display_, button, buttonWidth - 2 * kButtonOutline,
                                kButtonHeight - 2 * kButtonOutline, kButtonRadius - kButtonOutline,
                                theme.panel);
-    const std::string label =
-        fitLine(fonts, font, kLabelSize, content.buttons[i], buttonWidth - 2 * kLabelPadding);
-    Text& text = display_.newText(button, label, 0, 0, font, kLabelSize);
+    const std::string label = fitLine(fonts, theme.font, kLabelSize, labels[i], buttonWidth - 2 * kLabelPadding);
+    Text& text = display_.newText(button, label, 0, 0, theme.font, kLabelSize);
     text.setFillColor(theme.ink);
     const int index = static_cast<int>(i) + 1;
     button.addTouchListener(

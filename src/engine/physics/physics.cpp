@@ -339,13 +339,20 @@ BodyId Physics::addBody(DisplayObject& object, const BodyDef& def) {
     return {};
   }
 
+  const BodyId id = c.makeBody(object, def, shapes, frame, position, angle);
+  object.setAttachment(std::make_unique<Core::BodyAttachment>(core_, &c, id));
+  return id;
+}
+
+BodyId Physics::Core::makeBody(DisplayObject& object, const BodyDef& def, const std::vector<BuiltShape>& shapes,
+                               const Frame& frame, b2Vec2 position, float angle) {
   std::uint32_t index = 0;
-  if (!c.freeBodies.empty()) {
-    index = c.freeBodies.back();
-    c.freeBodies.pop_back();
+  if (!freeBodies.empty()) {
+    index = freeBodies.back();
+    freeBodies.pop_back();
   } else {
-    index = static_cast<std::uint32_t>(c.bodies.size());
-    c.bodies.emplace_back();
+    index = static_cast<std::uint32_t>(bodies.size());
+    bodies.emplace_back();
   }
 
   b2BodyDef bd;
@@ -357,8 +364,8 @@ BodyId Physics::addBody(DisplayObject& object, const BodyDef& def) {
   bd.fixedRotation = def.fixedRotation;
   bd.gravityScale = def.gravityScale;
   bd.userData.pointer = index;
-  b2Body* body = c.world->CreateBody(&bd);
-  for (const Core::BuiltShape& shape : shapes) {
+  b2Body* body = world->CreateBody(&bd);
+  for (const BuiltShape& shape : shapes) {
     b2FixtureDef fd;
     fd.shape = shape.shape();
     fd.density = def.density;
@@ -369,16 +376,14 @@ BodyId Physics::addBody(DisplayObject& object, const BodyDef& def) {
     body->CreateFixture(&fd);
   }
 
-  Core::BodySlot& slot = c.bodies[index];
+  BodySlot& slot = bodies[index];
   slot.live = true;
-  slot.serial = c.nextSerial++;
+  slot.serial = nextSerial++;
   slot.body = body;
   slot.object = &object;
   slot.frame = frame, slot.x = object.x(), slot.y = object.y(), slot.degrees = object.rotation();
-  ++c.bodyCount;
-  const BodyId id{index, slot.generation};
-  object.setAttachment(std::make_unique<Core::BodyAttachment>(core_, &c, id));
-  return id;
+  ++bodyCount;
+  return {index, slot.generation};
 }
 
 bool Physics::removeBody(DisplayObject& object) { return removeBody(bodyOf(object)); }

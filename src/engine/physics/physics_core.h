@@ -172,6 +172,11 @@ struct Physics::Core {
                           std::string* error);
   static bool checkDef(const BodyDef& def, std::string* error);
 
+  // physics.cpp, with the shapes built
+  /// A body for `object` in a free slot, from a def and shapes already checked.
+  BodyId makeBody(DisplayObject& object, const BodyDef& def, const std::vector<BuiltShape>& shapes,
+                  const Frame& frame, b2Vec2 position, float angle);
+
   // physics_queries.cpp
   class ClosestHit;
 

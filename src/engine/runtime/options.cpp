@@ -21,6 +21,62 @@ std::optional<PixelSize> parseSize(const std::string& v) {
   return size;
 }
 
+// The options that stand alone.
+struct Flag {
+  const char* name;
+  bool Options::*field;
+};
+constexpr Flag kFlags[] = {
+    {"--headless", &Options::headless}, {"--debug", &Options::debug},     {"--help", &Options::help},
+    {"-h", &Options::help},             {"--version", &Options::version},
+};
+
+// The options with a value: each stores its value, or says what is wrong with it.
+struct ValueOption {
+  const char* name;
+  std::string (*store)(Options& o, const std::string& v);  // an empty message: stored
+};
+const ValueOption kValueOptions[] = {
+    {"--frames",
+     [](Options& o, const std::string& v) -> std::string {
+       long long n = 0;
+       auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+       if (ec != std::errc() || end != v.data() + v.size() || n < 0) {
+         return "option --frames needs a whole number of frames, not \"" + v + "\"";
+       }
+       o.frames = n;
+       return {};
+     }},
+    {"--data-dir", [](Options& o, const std::string& v) { o.dataDir = v; return std::string(); }},
+    {"--resources", [](Options& o, const std::string& v) { o.resources = v; return std::string(); }},
+    {"--language", [](Options& o, const std::string& v) { o.language = v; return std::string(); }},
+    {"--scene", [](Options& o, const std::string& v) { o.scene = v; return std::string(); }},
+    {"--script", [](Options& o, const std::string& v) { o.script = v; return std::string(); }},
+    {"--trace", [](Options& o, const std::string& v) { o.trace = v; return std::string(); }},
+    {"--screenshot", [](Options& o, const std::string& v) { o.screenshot = v; return std::string(); }},
+    {"--size",
+     [](Options& o, const std::string& v) -> std::string {
+       o.size = parseSize(v);
+       if (!o.size) return "option --size needs the width and height in pixels, like 960x720, not \"" + v + "\"";
+       return {};
+     }},
+    {"--platform",
+     [](Options& o, const std::string& v) -> std::string {
+       auto platform = parsePlatform(v);
+       if (!platform) return "option --platform takes desktop, ios, android or web, not \"" + v + "\"";
+       o.platform = *platform;
+       return {};
+     }},
+};
+
+template <class Row, std::size_t N>
+const Row* findRow(const Row (&rows)[N], const std::string& name) {
+  for (const Row& row : rows) {
+    if (name == row.name) return &row;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::string usageText() {
@@ -46,81 +102,30 @@ std::string usageText() {
 
 ParsedOptions parseOptions(const std::vector<std::string>& args) {
   ParsedOptions out;
-  Options& o = out.options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
-        out.error = "option " + arg + " needs a value";
-        return false;
-      }
-      into = args[++i];
-      // An empty value would quietly mean "the default": for --data-dir the
-      // player's real data folder, which a test or a tool must never touch.
-      if (into.empty()) {
-        out.error = "option " + arg + " needs a value that is not empty";
-        return false;
-      }
-      return true;
-    };
-    std::string v;
-    if (arg == "--headless") {
-      o.headless = true;
-    } else if (arg == "--debug") {
-      o.debug = true;
-    } else if (arg == "--help" || arg == "-h") {
-      o.help = true;
-    } else if (arg == "--version") {
-      o.version = true;
-    } else if (arg == "--frames") {
-      if (!value(v)) return out;
-      long long n = 0;
-      auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-      if (ec != std::errc() || end != v.data() + v.size() || n < 0) {
-        out.error = "option --frames needs a whole number of frames, not \"" + v + "\"";
-        return out;
-      }
-      o.frames = n;
-    } else if (arg == "--data-dir") {
-      if (!value(v)) return out;
-      o.dataDir = v;
-    } else if (arg == "--resources") {
-      if (!value(v)) return out;
-      o.resources = v;
-    } else if (arg == "--language") {
-      if (!value(v)) return out;
-      o.language = v;
-    } else if (arg == "--scene") {
-      if (!value(v)) return out;
-      o.scene = v;
-    } else if (arg == "--script") {
-      if (!value(v)) return out;
-      o.script = v;
-    } else if (arg == "--trace") {
-      if (!value(v)) return out;
-      o.trace = v;
-    } else if (arg == "--screenshot") {
-      if (!value(v)) return out;
-      o.screenshot = v;
-    } else if (arg == "--size") {
-      if (!value(v)) return out;
-      o.size = parseSize(v);
-      if (!o.size) {
-        out.error = "option --size needs the width and height in pixels, like 960x720, not \"" + v + "\"";
-        return out;
-      }
-    } else if (arg == "--platform") {
-      if (!value(v)) return out;
-      auto platform = parsePlatform(v);
-      if (!platform) {
-        out.error = "option --platform takes desktop, ios, android or web, not \"" + v + "\"";
-        return out;
-      }
-      o.platform = *platform;
-    } else {
+    if (const Flag* flag = findRow(kFlags, arg)) {
+      out.options.*(flag->field) = true;
+      continue;
+    }
+    const ValueOption* option = findRow(kValueOptions, arg);
+    if (!option) {
       out.error = "unknown option \"" + arg + "\"";
       return out;
     }
+    if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
+      out.error = "option " + arg + " needs a value";
+      return out;
+    }
+    const std::string& value = args[++i];
+    // An empty value would quietly mean "the default": for --data-dir the
+    // player's real data folder, which a test or a tool must never touch.
+    if (value.empty()) {
+      out.error = "option " + arg + " needs a value that is not empty";
+      return out;
+    }
+    out.error = option->store(out.options, value);
+    if (!out.error.empty()) return out;
   }
   return out;
 }

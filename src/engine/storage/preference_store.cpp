@@ -135,6 +135,29 @@ struct PreferenceStore::Impl {
     return "preference store " + quoted(file) + ": " + std::string(what) + ": " + lastError();
   }
 
+  // The database's settings and table, then its quick check. SQLite reads
+  // the file only on first use, so a file that is not a database shows here,
+  // at the first statement, rather than at sqlite3_open_v2. SQLITE_OK, or
+  // the first result that was not.
+  int setUp() {
+    for (const char* sql : {"PRAGMA synchronous = FULL", kCreateTable}) {
+      if (const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr); rc != SQLITE_OK) return rc;
+    }
+    return quickCheck();
+  }
+
+  // The statements the store runs. A table of the same name but another
+  // shape (no unique key) fails here.
+  int prepareStatements() {
+    for (auto [sql, statement] : {std::pair{kSelectValue, &select}, std::pair{kUpsertValue, &upsert},
+                                  std::pair{kDeleteKey, &erase}, std::pair{kSelectKeys, &listKeys},
+                                  std::pair{"BEGIN IMMEDIATE", &begin}, std::pair{"COMMIT", &commit},
+                                  std::pair{"ROLLBACK", &rollback}}) {
+      if (const int rc = sqlite3_prepare_v2(db, sql, -1, statement, nullptr); rc != SQLITE_OK) return rc;
+    }
+    return SQLITE_OK;
+  }
+
   // SQLite's quick check: every page is read and its structure checked (not
   // the index contents, which take far longer). Its first complaint, if any,
   // goes to `integrityProblem`; the result code says whether it could run.
@@ -372,27 +395,12 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const std::filesystem::pa
     return fail(kind, cannotUse + cause);
   };
 
-  // SQLite reads the file only on first use, so a file that is not a database
-  // shows here, at the first statement, rather than at sqlite3_open_v2.
-  for (const char* sql : {"PRAGMA synchronous = FULL", kCreateTable}) {
-    if (const int rc = sqlite3_exec(impl->db, sql, nullptr, nullptr, nullptr); rc != SQLITE_OK) {
-      return failWith(rc);
-    }
-  }
-  if (const int rc = impl->quickCheck(); rc != SQLITE_OK) return failWith(rc);
+  if (const int rc = impl->setUp(); rc != SQLITE_OK) return failWith(rc);
   if (!impl->integrityProblem.empty()) {
     return fail(StoreProblem::Damaged, cannotUse + "its integrity check fails (" +
                                            impl->integrityProblem + ")");
   }
-  // A table of the same name but another shape (no unique key) fails here.
-  for (auto [sql, statement] : {std::pair{kSelectValue, &impl->select}, std::pair{kUpsertValue, &impl->upsert},
-                                std::pair{kDeleteKey, &impl->erase}, std::pair{kSelectKeys, &impl->listKeys},
-                                std::pair{"BEGIN IMMEDIATE", &impl->begin}, std::pair{"COMMIT", &impl->commit},
-                                std::pair{"ROLLBACK", &impl->rollback}}) {
-    if (const int rc = sqlite3_prepare_v2(impl->db, sql, -1, statement, nullptr); rc != SQLITE_OK) {
-      return failWith(rc);
-    }
-  }
+  if (const int rc = impl->prepareStatements(); rc != SQLITE_OK) return failWith(rc);
   sqlite3_busy_timeout(impl->db, kFrameBusyTimeoutMs);
   impl->takeUnsavedFile();
   return std::unique_ptr<PreferenceStore>(new PreferenceStore(std::move(impl)));
