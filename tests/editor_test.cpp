@@ -12,6 +12,7 @@
 #include "play/level_attempt.h"
 #include "play/level_design.h"
 #include "play/piece.h"
+#include "play/piece_kinds.h"
 #include "support.h"
 
 using testing_support::HeadlessGame;
@@ -160,8 +161,8 @@ float iconX(int place) { return 40 + 40 * static_cast<float>(place); }
 
 TEST_F(Editor, PaletteGivesEveryKindItsListAndCountAndStoresThem) {
   const nlohmann::json record = stored();
-  for (std::string_view kind : vimbrel::kPieceKinds) {
-    const std::string k(kind);
+  for (const vimbrel::PieceKind& kind : vimbrel::pieceKinds()) {
+    const std::string k(kind.name);
     EXPECT_TRUE(record[k + "Int"].is_array()) << k;
     EXPECT_TRUE(record[k + "Count"].is_number()) << k;
   }

@@ -20,6 +20,7 @@
 #include "engine/display/display_object.h"
 #include "engine/physics/physics.h"
 #include "play/level_builder.h"
+#include "play/piece_kinds.h"
 
 namespace engine {
 class ChildProcess;
@@ -30,9 +31,6 @@ namespace vimbrel {
 
 class Game;
 
-/// The options of the property slider panel, in the order they take slots.
-enum class SliderOption { Scale, Width, Height, Rotation, ExtraWidth, Power, Order };
-inline constexpr std::size_t kSliderOptions = 7;
 /// What one call of the panel does with an option: show its control, remove it, or leave it be.
 enum class OptionSwitch { Leave, Enable, Delete };
 using OptionSwitches = std::array<OptionSwitch, kSliderOptions>;
@@ -46,18 +44,13 @@ class AddDebugMenu final : public LevelBuilder {
   /// Builds the level from its design record; in editor mode the inspector
   /// and its palette first (the palette goes into `editorLayer`).
   void addInspector(engine::Group& group, engine::Group& editorLayer, nlohmann::json& design) override;
-  /// The build pass alone.
-  void buildPass(engine::Group& group, nlohmann::json& design);
-  /// One piece of a kind from a placement record, with `index` as its identifier.
-  void buildPiece(engine::Group& group, nlohmann::json& design, std::string_view kind, const nlohmann::json& record,
-                  int index);
 
   // Editor mode; the add-operations of `addObject` call these.
 
   /// Gives a placed piece its editing handlers: drag, hold to delete, and a
   /// double tap for the property slider panel. `builtRotation` is the
   /// rotation the piece was made with where it does not show it (the piston).
-  void attachEditing(engine::DisplayObject& piece, nlohmann::json& design, std::string_view kind,
+  void attachEditing(engine::DisplayObject& piece, nlohmann::json& design, const PieceKind& kind,
                      std::optional<double> builtRotation = std::nullopt) override;
   /// The two movable guide lines through the screen centre.
   void addGuideLines(engine::Group& group) override;
@@ -65,7 +58,7 @@ class AddDebugMenu final : public LevelBuilder {
   /// Opens or closes options of the property slider panel for one piece of
   /// `kind`; the X control goes into `group`, the group holding the piece.
   void addPropertySliders(engine::Group& group, engine::DisplayObject& piece, nlohmann::json& design,
-                          std::string_view kind, const OptionSwitches& switches);
+                          const PieceKind& kind, const OptionSwitches& switches);
   /// At least one option control of the panel exists.
   bool panelOpen() const;
   /// Pieces dragged in the editor land on this grid while snapping is on.
@@ -75,26 +68,26 @@ class AddDebugMenu final : public LevelBuilder {
  private:
   struct Edited {
     engine::Handle<engine::DisplayObject> piece;
-    std::string kind;
+    const PieceKind* kind = nullptr;
     double builtRotation = 0;
   };
 
-  void addPiece(engine::Group& group, nlohmann::json& design, std::string_view kind);
-  void deletePiece(engine::DisplayObject& piece, nlohmann::json& design, const std::string& kind);
-  void toggleSliders(engine::DisplayObject& piece, nlohmann::json& design, const std::string& kind);
-  void closePanel(engine::DisplayObject& piece, nlohmann::json& design, const std::string& kind);
+  void addPiece(engine::Group& group, nlohmann::json& design, const PieceKind& kind);
+  void deletePiece(engine::DisplayObject& piece, nlohmann::json& design, const PieceKind& kind);
+  void toggleSliders(engine::DisplayObject& piece, nlohmann::json& design, const PieceKind& kind);
+  void closePanel(engine::DisplayObject& piece, nlohmann::json& design, const PieceKind& kind);
   void addSlider(SliderOption option, int slot, engine::DisplayObject& piece, nlohmann::json& design,
-                 const std::string& kind);
-  void addOrderDigits(int slot, engine::DisplayObject& piece, nlohmann::json& design, const std::string& kind);
+                 const PieceKind& kind);
+  void addOrderDigits(int slot, engine::DisplayObject& piece, nlohmann::json& design, const PieceKind& kind);
   /// Outlines the piece the panel edits, following it, until the X goes.
   void markPanelPiece(engine::DisplayObject& piece);
   void addCloseControl(engine::Group& group, engine::DisplayObject& piece, nlohmann::json& design,
-                       const std::string& kind);
+                       const PieceKind& kind);
   void commitSlider(SliderOption option, engine::DisplayObject& piece, nlohmann::json& design,
-                    const std::string& kind);
+                    const PieceKind& kind);
   /// The piece's placement record, made from the piece when the list holds
   /// something else at its index; nullptr for a piece without an index.
-  nlohmann::json* ensureRecord(engine::DisplayObject& piece, nlohmann::json& design, const std::string& kind);
+  nlohmann::json* ensureRecord(engine::DisplayObject& piece, nlohmann::json& design, const PieceKind& kind);
   /// Stores the whole design table; a change of the edited record since the
   /// last store becomes one step to undo.
   void storeDesign();

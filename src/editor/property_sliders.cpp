@@ -89,8 +89,8 @@ bool AddDebugMenu::panelOpen() const {
 }
 
 void AddDebugMenu::addPropertySliders(engine::Group& group, engine::DisplayObject& piece, nlohmann::json& design,
-                                      std::string_view kind, const OptionSwitches& switches) {
-  const std::string k(kind);
+                                      const PieceKind& kind, const OptionSwitches& switches) {
+  const PieceKind& k = kind;
   bool enabled = false, allDeleted = true;
   int slot = 0;
   for (std::size_t i = 0; i < kSliderOptions; ++i) {
@@ -120,16 +120,15 @@ void AddDebugMenu::addPropertySliders(engine::Group& group, engine::DisplayObjec
     panelPiece_.reset();
   }
   if (panelPiece_.alive() != wasOpen || enabled) {
-    game_.engine.trace().write("panel", {{"kind", k}, {"index", editor::indexOf(piece)}, {"open", panelOpen()}});
+    game_.engine.trace().write("panel", {{"kind", std::string(k.name)}, {"index", editor::indexOf(piece)}, {"open", panelOpen()}});
   }
 }
 
 void AddDebugMenu::addSlider(SliderOption option, int slot, engine::DisplayObject& piece, nlohmann::json& design,
-                             const std::string& kind) {
+                             const PieceKind& kind) {
   engine::Group* layer = editorLayer_.get();
   const Piece* info = pieceOf(piece);
-  const editor::EditRow* row = editor::editRow(kind);
-  if (!layer || !info || !row) return;
+  if (!layer || !info || !editor::editedInPlace(kind)) return;
   auto& display = game_.engine.display();
   const Slot s = kSlots[slot];
   engine::Group& control = display.newGroup(layer);
@@ -142,7 +141,7 @@ void AddDebugMenu::addSlider(SliderOption option, int slot, engine::DisplayObjec
   engine::Handle<engine::Text> labelHandle = label.textHandle();
   engine::Handle<engine::DisplayObject> self = piece.handle();
   nlohmann::json* d = &design;
-  const bool piston = std::string_view(row->kindClass) == "piston";
+  const bool piston = kind.panel == PanelClass::Piston;
 
   // What the handle stands at, and whether this touch has moved it: a touch
   // that moves nothing changes nothing and stores nothing.
@@ -153,7 +152,8 @@ void AddDebugMenu::addSlider(SliderOption option, int slot, engine::DisplayObjec
   };
   auto state = std::make_shared<HandleState>();
   state->shown = startingValue(option, piece, info->power);
-  auto live = [this, option, self, d, kind, piston, labelHandle, state](const engine::SliderEvent& e) {
+  const PieceKind* k = &kind;
+  auto live = [this, option, self, d, k, piston, labelHandle, state](const engine::SliderEvent& e) {
     engine::DisplayObject* p = self.get();
     Piece* pi = p ? pieceOf(*p) : nullptr;
     if (!pi) return;
@@ -165,7 +165,7 @@ void AddDebugMenu::addSlider(SliderOption option, int slot, engine::DisplayObjec
         case SliderOption::Scale: p->setSize(v, v); break;
         case SliderOption::Width: {
           // Widths add up: the base is what the record holds from the last release.
-          const nlohmann::json* record = ensureRecord(*p, *d, kind);
+          const nlohmann::json* record = ensureRecord(*p, *d, *k);
           const double base = record ? placementNumber(*record, "width", p->width()) : p->width();
           p->setSize(static_cast<float>(base) + v, p->height());
           break;
@@ -186,7 +186,7 @@ void AddDebugMenu::addSlider(SliderOption option, int slot, engine::DisplayObjec
     }
     if (e.phase != engine::TouchPhase::Ended || !state->moved) return;
     state->moved = false;
-    commitSlider(option, *p, *d, kind);
+    commitSlider(option, *p, *d, *k);
     if (option == SliderOption::Width) {
       // The stored width now holds what the slider added: it adds nothing more.
       state->shown = 0;
@@ -201,13 +201,13 @@ void AddDebugMenu::addSlider(SliderOption option, int slot, engine::DisplayObjec
 }
 
 void AddDebugMenu::commitSlider(SliderOption option, engine::DisplayObject& piece, nlohmann::json& design,
-                                const std::string& kind) {
+                                const PieceKind& kind) {
   nlohmann::json* record = ensureRecord(piece, design, kind);
   // The piece gets the very body its kind is built with, for its new size,
   // so a try-out behaves as the level built from the record.
   game_.engine.physics().removeBody(piece);
   const float w = piece.width(), h = piece.height();
-  const bool round = editor::editRow(kind) && std::string_view(editor::editRow(kind)->kindClass) == "circle";
+  const bool round = kind.panel == PanelClass::Circle;
   if (w >= kSmallestSide && h >= kSmallestSide && (!round || roundBodyRadius(w) > 0)) {
     game_.addObject.addPieceBody(kind, piece);
   }
@@ -219,7 +219,7 @@ void AddDebugMenu::commitSlider(SliderOption option, engine::DisplayObject& piec
         break;
       case SliderOption::Order: break;
       default: {
-        const auto [rw, rh] = editor::recordSize(kind, piece);
+        const auto [rw, rh] = recordSize(kind, piece);
         (*record)["width"] = rw;
         (*record)["height"] = rh;
       }
@@ -229,7 +229,7 @@ void AddDebugMenu::commitSlider(SliderOption option, engine::DisplayObject& piec
 }
 
 void AddDebugMenu::addOrderDigits(int slot, engine::DisplayObject& piece, nlohmann::json& design,
-                                  const std::string& kind) {
+                                  const PieceKind& kind) {
   engine::Group* layer = editorLayer_.get();
   if (!layer) return;
   auto& display = game_.engine.display();
@@ -244,11 +244,11 @@ void AddDebugMenu::addOrderDigits(int slot, engine::DisplayObject& piece, nlohma
     engine::Rect& target = display.newRect(control, x, s.top + 3, 15, 22);
     target.setFillColor({0, 0, 0, 0});
     display.newText(control, std::to_string(digit), x, s.top - 2, kFontName, kLabelSize).setFillColor(kYellow);
-    target.addTouchListener([this, self, d, kind, digit](const engine::TouchEvent&) {
+    target.addTouchListener([this, self, d, k = &kind, digit](const engine::TouchEvent&) {
       engine::DisplayObject* man = self.get();
       Piece* info = man ? pieceOf(*man) : nullptr;
       if (!info) return true;
-      nlohmann::json* record = ensureRecord(*man, *d, kind);
+      nlohmann::json* record = ensureRecord(*man, *d, *k);
       if (digit == 0) {
         info->order.clear();
         if (record) record->erase("order");
@@ -264,7 +264,7 @@ void AddDebugMenu::addOrderDigits(int slot, engine::DisplayObject& piece, nlohma
 }
 
 void AddDebugMenu::addCloseControl(engine::Group& group, engine::DisplayObject& piece, nlohmann::json& design,
-                                   const std::string& kind) {
+                                   const PieceKind& kind) {
   if (auto* old = closeControl_.get()) old->removeSelf();
   auto& display = game_.engine.display();
   engine::Group& x = display.newGroup(&group);
@@ -275,7 +275,7 @@ void AddDebugMenu::addCloseControl(engine::Group& group, engine::DisplayObject& 
   engine::Handle<engine::Group> into = group.groupHandle();
   engine::Handle<engine::DisplayObject> self = piece.handle();
   nlohmann::json* d = &design;
-  x.addTouchListener([this, into, self, d, kind](const engine::TouchEvent& e) {
+  x.addTouchListener([this, into, self, d, k = &kind](const engine::TouchEvent& e) {
     if (e.phase != engine::TouchPhase::Ended) return true;
     if (auto* c = closeControl_.get()) c->removeSelf();
     closeControl_.reset();
@@ -284,7 +284,7 @@ void AddDebugMenu::addCloseControl(engine::Group& group, engine::DisplayObject& 
     engine::Group* g = into.get();
     engine::DisplayObject* p = self.get();
     if (g && p) {
-      addPropertySliders(*g, *p, *d, kind, all);
+      addPropertySliders(*g, *p, *d, *k, all);
     } else {
       for (auto& c : controls_) {
         if (auto* control = c.get()) control->removeSelf();

@@ -9,6 +9,7 @@
 #include "play/add_object.h"
 #include "play/level_builder.h"
 #include "play/piece.h"
+#include "play/piece_kinds.h"
 #include "play/piston_power.h"
 
 namespace vimbrel {
@@ -46,7 +47,7 @@ void AddObject::addWreckingBall(engine::Group& group, double anchorX, double anc
   anchor.setFillColor(kBlack);
   anchor.setScale(1, -1);
   anchor.setPosition(f(anchorX), f(anchorY));
-  makePiece(anchor, "circle", index).striker = "wrecking " + std::to_string(index);
+  makePiece(anchor, pieceKind(Kind::Wrecking).tag, index).striker = strikerName(Kind::Wrecking, index);
   const engine::BodyId anchorBody = physics().addBody(
       anchor, {.type = engine::BodyType::Static, .shapes = {engine::circleShape(5)}, .friction = 1, .bounce = 0});
   bass[index] = anchor.handle();
@@ -54,7 +55,7 @@ void AddObject::addWreckingBall(engine::Group& group, double anchorX, double anc
   engine::Image& weight = display.newImage(group, "assets/circle2.png", f(width), f(height));
   weight.setFillColor(kBlack);
   weight.setPosition(f(ballX), f(ballY));
-  makePiece(weight, "circle", index).striker = "wrecking " + std::to_string(index);
+  makePiece(weight, pieceKind(Kind::Wrecking).tag, index).striker = strikerName(Kind::Wrecking, index);
   const engine::BodyId ballBody = physics().addBody(weight, roundPieceBody(width, 50));
   ball[index] = weight.handle();
 
@@ -66,7 +67,7 @@ void AddObject::addWreckingBall(engine::Group& group, double anchorX, double anc
   rod.setAnchor(0.5f, 0);
   rod.setPosition(f(anchorX), f(anchorY));
   rod.setRotation(f(ceilAngle(anchorY - ballY, anchorX - ballX) + 90));
-  makePiece(rod, "circle", index).striker = "wrecking " + std::to_string(index);
+  makePiece(rod, pieceKind(Kind::Wrecking).tag, index).striker = strikerName(Kind::Wrecking, index);
   const engine::BodyId rodBody = physics().addBody(rod, {.type = engine::BodyType::Dynamic, .friction = 1});
   connectionT[index] = rod.handle();
 
@@ -80,18 +81,18 @@ void AddObject::addSpill(engine::Group& group, double x, double y, double width,
   engine::Rect& spill = game_.engine.display().newRect(group, f(x), f(y), f(width), f(height));
   spill.setFillColor(kPieceYellow);
   spill.setStroke(kBlack, 1);
-  makePiece(spill, "", index);
-  addPieceBody("spill", spill);
-  if (game_.debug) game_.levelBuilder.attachEditing(spill, design, "spill");
+  makePiece(spill, pieceKind(Kind::Spill).tag, index);
+  addPieceBody(pieceKind(Kind::Spill), spill);
+  if (game_.debug) game_.levelBuilder.attachEditing(spill, design, pieceKind(Kind::Spill));
 }
 
 void AddObject::addExplosion(engine::Group& group, double x, double y, double width, double height, int /*flag*/,
                              nlohmann::json& design, int index) {
   engine::Image& barrel = game_.engine.display().newImage(group, "assets/explosive.png", f(width), f(height));
   barrel.setPosition(f(x), f(y));
-  makePiece(barrel, "circle", index).striker = "explosion " + std::to_string(index);
-  addPieceBody("explosion", barrel);
-  if (game_.debug) game_.levelBuilder.attachEditing(barrel, design, "explosion");
+  makePiece(barrel, pieceKind(Kind::Explosion).tag, index).striker = strikerName(Kind::Explosion, index);
+  addPieceBody(pieceKind(Kind::Explosion), barrel);
+  if (game_.debug) game_.levelBuilder.attachEditing(barrel, design, pieceKind(Kind::Explosion));
 }
 
 void AddObject::startExplosionSweep(engine::Group& group, engine::Handle<engine::DisplayObject> barrelHandle) {
@@ -188,9 +189,9 @@ void AddObject::addSeeSaw(engine::Group& group, double x, double y, double width
   plank.setAnchor(1, 0.5f);  // the middle of its right side is the pivot point
   plank.setPosition(f(x), f(y));
   plank.setRotation(f(rotation));
-  makePiece(plank, "top", index);
-  addPieceBody("seesaw", plank);
-  if (game_.debug) game_.levelBuilder.attachEditing(plank, design, "seesaw");
+  makePiece(plank, pieceKind(Kind::Seesaw).tag, index);
+  addPieceBody(pieceKind(Kind::Seesaw), plank);
+  if (game_.debug) game_.levelBuilder.attachEditing(plank, design, pieceKind(Kind::Seesaw));
 
   engine::Rect& block = display.newRect(group, 0, 0, 10, 10);
   block.setFillColor(kBlack);
@@ -233,16 +234,16 @@ void AddObject::addPiston(engine::Group& group, double x, double y, double width
                           double rotation, double power, nlohmann::json& design, int index) {
   engine::Image& piston = game_.engine.display().newImage(group, "assets/heavyThruster.png", f(width), f(height));
   piston.setPosition(f(x), f(y));
-  Piece& piece = makePiece(piston, "piston", index);
+  Piece& piece = makePiece(piston, pieceKind(Kind::Piston).tag, index);
   piece.power = power;
 
   const PistonClass cls = pistonClass(power);
   showPistonPower(piston, power);
   piece.pTime = cls.pTime;
   piece.pXPosition = cls.pXPosition;
-  addPieceBody("piston", piston);  // mirrored with the piston
+  addPieceBody(pieceKind(Kind::Piston), piston);  // mirrored with the piston
   // Its rotation is not shown, so the editor is told what it was built with.
-  if (game_.debug) game_.levelBuilder.attachEditing(piston, design, "piston", rotation);
+  if (game_.debug) game_.levelBuilder.attachEditing(piston, design, pieceKind(Kind::Piston), rotation);
 
   game_.sound.piston();
 

@@ -12,6 +12,7 @@
 #include "play/level_builder.h"
 #include "play/level_design.h"
 #include "play/piece.h"
+#include "play/piece_kinds.h"
 
 namespace vimbrel {
 namespace {
@@ -96,7 +97,7 @@ void AddObject::addMan(engine::Group& group, double x, double y, double scale, c
   engine::Image& man = display.newImage(group, "assets/stickMan.png", small ? 14.5f : 29, small ? 30.0f : 60);
   man.setFillColor({0, 0, 0, 1});
   man.setPosition(f(x), f(y));
-  Piece& piece = makePiece(man, "man2", index);
+  Piece& piece = makePiece(man, pieceKind(Kind::Man).tag, index);
   piece.order = orderText(order);
   physics().addBody(man, {.type = engine::BodyType::Static, .shapes = manShapes(), .friction = 1});
   engine::Handle<engine::Group> scene = group.groupHandle();
@@ -110,7 +111,7 @@ void AddObject::addMan(engine::Group& group, double x, double y, double scale, c
     if (const auto a = current(made); a && g) choose(*a, *g, *e.target, design);
     return !game_.debug;
   });
-  if (game_.debug) game_.levelBuilder.attachEditing(man, design, "man");
+  if (game_.debug) game_.levelBuilder.attachEditing(man, design, pieceKind(Kind::Man));
   // The labels lie above the man.
   if (engine::Group* labels = attempt.labels.get()) labels->toFront();
 }
