@@ -264,6 +264,8 @@ const PieceKind* findKind(std::string_view name) {
   return nullptr;
 }
 
+bool isKind(std::string_view name, Kind kind) { return pieceKind(kind).name == name; }
+
 std::vector<const PieceKind*> paletteOrder() {
   std::vector<const PieceKind*> out;
   for (const PieceKind& row : kTable) out.push_back(&row);

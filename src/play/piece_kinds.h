@@ -97,6 +97,8 @@ std::span<const PieceKind> pieceKinds();
 const PieceKind& pieceKind(Kind kind);
 /// The kind of this name in the design record; nullptr for none.
 const PieceKind* findKind(std::string_view name);
+/// Whether a kind's name in the design record (or the level tool's trace) names this kind.
+bool isKind(std::string_view name, Kind kind);
 /// The kinds in palette order.
 std::vector<const PieceKind*> paletteOrder();
 

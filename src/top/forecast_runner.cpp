@@ -17,6 +17,7 @@
 #include "play/level_catalogue.h"
 #include "play/level_design.h"
 #include "play/piece.h"
+#include "play/piece_kinds.h"
 #include "top/scenes.h"
 
 namespace vimbrel {
@@ -269,7 +270,7 @@ bool ForecastRunner::screenshot(const std::filesystem::path& file, std::string* 
 std::vector<int> menOf(const nlohmann::json& record) {
   std::vector<int> out;
   for (const PiecePlace& piece : piecesOf(record)) {
-    if (piece.kind == "man") out.push_back(piece.index);
+    if (isKind(piece.kind, Kind::Man)) out.push_back(piece.index);
   }
   return out;
 }

@@ -23,6 +23,7 @@
 #include "play/level_catalogue.h"
 #include "play/level_design.h"
 #include "play/piece.h"
+#include "play/piece_kinds.h"
 #include "top/scenes.h"
 
 namespace vimbrel::levels {
@@ -314,7 +315,7 @@ int Tracer::fragmentBarrel(const engine::DisplayObject& rock) const {
   int best = -1;
   double bestMiss = std::numeric_limits<double>::infinity();
   for (std::size_t i = 0; i < trace_.pieces.size(); ++i) {
-    if (trace_.pieces[i].kind != "explosion") continue;
+    if (!isKind(trace_.pieces[i].kind, Kind::Explosion)) continue;
     const engine::DisplayObject* barrel = motion_[i].object.get();
     if (!barrel) continue;
     const double d = std::hypot(rock.x() - barrel->x(), rock.y() - barrel->y());
