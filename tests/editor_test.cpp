@@ -197,7 +197,7 @@ TEST_F(Editor, PaletteTouchAddsAPieceWithItsRecordAndASlideOnlyScrolls) {
                                           R"({"xposition":300,"yposition":300,"width":50,"height":50})"));
   engine::DisplayObject* ball = pieceAt(300, 300, "circle");
   ASSERT_TRUE(ball);
-  EXPECT_EQ(vimbrel::pieceOf(*ball)->ID, "3");
+  EXPECT_EQ(vimbrel::pieceOf(*ball)->index, 3);
   EXPECT_FLOAT_EQ(ball->width(), 50);
 
   // The third ball, dragged, moves its own record.
@@ -260,7 +260,7 @@ TEST_F(Editor, HoldingAPieceDeletesItAndItsRecordAndRenumbersTheOnesBehind) {
   // The second box now stands for record 1: dragging it moves that record.
   engine::DisplayObject* box = pieceAt(160, 300, "");
   ASSERT_TRUE(box);
-  EXPECT_EQ(vimbrel::pieceOf(*box)->ID, "1");
+  EXPECT_EQ(vimbrel::pieceOf(*box)->index, 1);
   drag(160, 300, 200, 300);
   EXPECT_EQ(stored()["boxInt"][0]["xposition"], 200);
   EXPECT_EQ(stored()["boxInt"].size(), 1u);
@@ -434,7 +434,7 @@ TEST_F(Editor, PowerSliderChangesThePistonAndADragKeepsThePower) {
   auto* piston = static_cast<engine::Image*>(pieceAt(150, 150, "piston"));
   ASSERT_TRUE(piston);
   slide(3, 65, 20);  // power 3 opens at 65; 20 is power -6
-  EXPECT_DOUBLE_EQ(vimbrel::pieceOf(*piston)->power, -6);
+  EXPECT_DOUBLE_EQ(vimbrel::pieceOf(*piston)->power(), -6);
   EXPECT_EQ(piston->path(), "assets/thruster.png");
   EXPECT_LT(piston->xScale(), 0) << "mirrored";
   EXPECT_EQ(stored()["pistonInt"][0]["power"], -6);
@@ -508,7 +508,7 @@ TEST_F(Editor, StrangeRecordsAreKeptAsideAndEditedWithoutHarm) {
   // The man built from a record without a place stands at 0, 290; one at a null is skipped.
   engine::DisplayObject* man = pieceAt(0, 290, "man2");
   ASSERT_TRUE(man);
-  EXPECT_EQ(vimbrel::pieceOf(*man)->ID, "2");
+  EXPECT_EQ(vimbrel::pieceOf(*man)->index, 2);
   drag(5, 290, 45, 290);
   EXPECT_EQ(stored()["manInt"][1]["xposition"], 40);
   EXPECT_TRUE(stored()["manInt"][0].is_null());

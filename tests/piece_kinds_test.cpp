@@ -126,7 +126,7 @@ class EveryKind : public ::testing::TestWithParam<vimbrel::Kind> {
     std::vector<DisplayObject*> out;
     for (DisplayObject* o : all()) {
       const vimbrel::Piece* p = vimbrel::pieceOf(*o);
-      if (p && p->ID == "1") out.push_back(o);
+      if (p && p->index == 1) out.push_back(o);
     }
     return out;
   }

@@ -92,7 +92,7 @@ void AddDebugMenu::attachEditing(engine::DisplayObject& piece, nlohmann::json& d
           (*record)["width"] = w;
           (*record)["height"] = h;
         }
-        if (k->drag == DragCarries::Power) (*record)["power"] = info->power;
+        if (k->drag == DragCarries::Power) (*record)["power"] = info->power();
         break;
       }
       case engine::TouchPhase::Ended:
@@ -147,7 +147,7 @@ void AddDebugMenu::deletePiece(engine::DisplayObject& piece, nlohmann::json& des
       engine::DisplayObject* other = e.piece.get();
       Piece* info = other ? pieceOf(*other) : nullptr;
       const int at = other ? editor::indexOf(*other) : 0;
-      if (info && e.kind == &kind && at > index) info->ID = std::to_string(at - 1);
+      if (info && e.kind == &kind && at > index) info->index = at - 1;
     }
   }
   std::erase_if(edited_, [](const Edited& e) { return !e.piece.alive(); });

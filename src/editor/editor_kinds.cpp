@@ -1,7 +1,6 @@
 #include "editor/editor_kinds.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstddef>
 
 #include "play/piece.h"
@@ -24,7 +23,7 @@ nlohmann::json recordFromPiece(const PieceKind& kind, const engine::DisplayObjec
   nlohmann::json record{{"xposition", piece.x()}, {"yposition", piece.y()}, {"width", w}, {"height", h}};
   if (kind.turning == Turning::Turns) record["rotation"] = builtRotation;
   if (kind.drag == DragCarries::Power) {
-    if (const Piece* p = pieceOf(piece)) record["power"] = p->power;
+    if (const Piece* p = pieceOf(piece)) record["power"] = p->power();
   }
   return record;
 }
@@ -76,9 +75,7 @@ void eraseRecord(nlohmann::json& design, std::string_view kind, int index) {
 int indexOf(const engine::DisplayObject& piece) {
   const Piece* p = pieceOf(piece);
   if (!p) return 0;
-  int index = 0;
-  const auto read = std::from_chars(p->ID.data(), p->ID.data() + p->ID.size(), index);
-  return read.ec == std::errc() && index > 0 ? index : 0;
+  return p->index > 0 ? p->index : 0;
 }
 
 }  // namespace vimbrel::editor

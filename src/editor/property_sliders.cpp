@@ -135,7 +135,7 @@ void AddDebugMenu::addSlider(SliderOption option, int slot, engine::DisplayObjec
   display.newRect(control, s.left + 50, s.top + 5, 125, 30).setFillColor(kPlate);
 
   std::string text = labelOf(option);
-  if (option == SliderOption::Power) text += decimal(info->power);
+  if (option == SliderOption::Power) text += decimal(info->power());
   engine::Text& label = display.newText(control, text, s.left + 50, s.top - 2, kFontName, kLabelSize);
   label.setFillColor(kYellow);
   engine::Handle<engine::Text> labelHandle = label.textHandle();
@@ -151,7 +151,7 @@ void AddDebugMenu::addSlider(SliderOption option, int slot, engine::DisplayObjec
     engine::Slider slider;
   };
   auto state = std::make_shared<HandleState>();
-  state->shown = startingValue(option, piece, info->power);
+  state->shown = startingValue(option, piece, info->power());
   const PieceKind* k = &kind;
   auto live = [this, option, self, d, k, piston, labelHandle, state](const engine::SliderEvent& e) {
     engine::DisplayObject* p = self.get();
@@ -175,10 +175,11 @@ void AddDebugMenu::addSlider(SliderOption option, int slot, engine::DisplayObjec
         case SliderOption::ExtraWidth: p->setSize(v * 5, p->height()); break;
         case SliderOption::Power:
           // At exactly 50 the power stays as it is.
-          if (e.value != 50) {
-            pi->power = std::round((v / 5.0 - 10) * 10) / 10;
-            if (auto* l = labelHandle.get()) l->setText(std::string("Power ") + decimal(pi->power));
-            if (piston) showPistonPower(*p, pi->power);
+          if (e.value != 50 && pi->piston()) {
+            const double power = std::round((v / 5.0 - 10) * 10) / 10;
+            pi->piston()->power = power;
+            if (auto* l = labelHandle.get()) l->setText(std::string("Power ") + decimal(power));
+            if (piston) showPistonPower(*p, power);
           }
           break;
         case SliderOption::Order: break;
@@ -215,7 +216,7 @@ void AddDebugMenu::commitSlider(SliderOption option, engine::DisplayObject& piec
     switch (option) {
       case SliderOption::Rotation: (*record)["rotation"] = piece.rotation(); break;
       case SliderOption::Power:
-        if (const Piece* info = pieceOf(piece)) (*record)["power"] = info->power;
+        if (const Piece* info = pieceOf(piece)) (*record)["power"] = info->power();
         break;
       case SliderOption::Order: break;
       default: {
@@ -246,7 +247,8 @@ void AddDebugMenu::addOrderDigits(int slot, engine::DisplayObject& piece, nlohma
     display.newText(control, std::to_string(digit), x, s.top - 2, kFontName, kLabelSize).setFillColor(kYellow);
     target.addTouchListener([this, self, d, k = &kind, digit](const engine::TouchEvent&) {
       engine::DisplayObject* man = self.get();
-      Piece* info = man ? pieceOf(*man) : nullptr;
+      Piece* manPiece = man ? pieceOf(*man) : nullptr;
+      ManState* info = manPiece ? manPiece->man() : nullptr;
       if (!info) return true;
       nlohmann::json* record = ensureRecord(*man, *d, *k);
       if (digit == 0) {

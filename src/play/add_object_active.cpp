@@ -205,13 +205,13 @@ void AddObject::addSeeSaw(engine::Group& group, double x, double y, double width
     post.setVisible(false);
     post.setAnchor(1, 1);
     post.setPosition(f(postX), f(y + 15));
-    Piece& piece = makePiece(post, tag, 0);
-    piece.ID.clear();
+    makePiece(post, tag, 0).state = PostState{};
     const engine::BodyId postBody = physics().addBody(post, {.type = engine::BodyType::Static, .friction = 1});
     // A post lets balls through once the plank has met it.
     physics().addPreCollisionListener(postBody, [](engine::PreCollision& c) {
       const Piece* self = pieceOf(c.selfObject);
-      if (self && self->rampCol && tagOf(c.otherObject) == "circle") c.disable();
+      const PostState* open = self ? std::get_if<PostState>(&self->state) : nullptr;
+      if (open && open->rampCol && tagOf(c.otherObject) == "circle") c.disable();
     });
   }
   if (!game_.debug) {
@@ -234,13 +234,11 @@ void AddObject::addPiston(engine::Group& group, double x, double y, double width
                           double rotation, double power, nlohmann::json& design, int index) {
   engine::Image& piston = game_.engine.display().newImage(group, "assets/heavyThruster.png", f(width), f(height));
   piston.setPosition(f(x), f(y));
-  Piece& piece = makePiece(piston, pieceKind(Kind::Piston).tag, index);
-  piece.power = power;
-
   const PistonClass cls = pistonClass(power);
+  PistonState& stroke = makePiece(piston, pieceKind(Kind::Piston).tag, index).state.emplace<PistonState>(
+      PistonState{.power = power, .pTime = cls.pTime, .pXPosition = cls.pXPosition});
+
   showPistonPower(piston, power);
-  piece.pTime = cls.pTime;
-  piece.pXPosition = cls.pXPosition;
   addPieceBody(pieceKind(Kind::Piston), piston);  // mirrored with the piston
   // Its rotation is not shown, so the editor is told what it was built with.
   if (game_.debug) game_.levelBuilder.attachEditing(piston, design, pieceKind(Kind::Piston), rotation);
@@ -250,8 +248,8 @@ void AddObject::addPiston(engine::Group& group, double x, double y, double width
   // The stroke waits, paused with every transition, for the start button,
   // and goes from where the piston stands then (the editor may have moved it).
   auto& transitions = game_.engine.transitions();
-  transitions.to(piston, {.timeMs = piece.pTime, .easing = engine::Easing::OutSine,
-                          .x = f(piece.pXPosition), .y = f(piece.pYPosition), .relative = true});
+  transitions.to(piston, {.timeMs = stroke.pTime, .easing = engine::Easing::OutSine,
+                          .x = f(stroke.pXPosition), .y = f(stroke.pYPosition), .relative = true});
   transitions.pauseAll();
 }
 

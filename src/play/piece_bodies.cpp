@@ -103,9 +103,10 @@ engine::BodyId PieceBodies::seesaw(AddObject& add, engine::DisplayObject& piece)
   const engine::BodyId body = world.addBody(piece, {.type = engine::BodyType::Dynamic, .friction = 1});
   world.addPreCollisionListener(body, [](engine::PreCollision& c) {
     Piece* other = pieceOf(c.otherObject);
-    if (other && (other->pID == "left" || other->pID == "right")) {
+    PostState* post = other ? other->post() : nullptr;
+    if (post && (other->pID == "left" || other->pID == "right")) {
       c.disable();
-      other->rampCol = true;
+      post->rampCol = true;
     }
   });
   return body;
@@ -120,7 +121,7 @@ engine::BodyId PieceBodies::piston(AddObject& add, engine::DisplayObject& piece)
     const Piece* self = pieceOf(c.selfObject);
     if (!self || tagOf(c.otherObject) != "circle") return;
     const engine::Point centre = centreOf(c.otherObject);
-    world.applyForce(c.other, f(self->power), 0, centre.x, centre.y);
+    world.applyForce(c.other, f(self->power()), 0, centre.x, centre.y);
   });
   return body;
 }

@@ -133,17 +133,17 @@ struct ForecastRunner::Impl {
   // The man of the level now built with this placement index.
   engine::DisplayObject* man(int index) {
     engine::Group* group = engine->scenes().currentGroup();
-    return group ? find(*group, std::to_string(index)) : nullptr;
+    return group ? find(*group, index) : nullptr;
   }
 
-  engine::DisplayObject* find(engine::Group& group, const std::string& id) {
+  engine::DisplayObject* find(engine::Group& group, int index) {
     for (const auto& child : group.children()) {
       const Piece* piece = pieceOf(*child);
-      if (piece && piece->pID == "man2" && piece->ID == id && child->kind() == engine::DisplayObject::Kind::Image) {
+      if (piece && piece->pID == "man2" && piece->index == index && child->kind() == engine::DisplayObject::Kind::Image) {
         return child.get();
       }
       if (child->kind() == engine::DisplayObject::Kind::Group) {
-        if (auto* found = find(static_cast<engine::Group&>(*child), id)) return found;
+        if (auto* found = find(static_cast<engine::Group&>(*child), index)) return found;
       }
     }
     return nullptr;
