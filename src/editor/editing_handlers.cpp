@@ -78,10 +78,8 @@ void AddDebugMenu::attachEditing(engine::DisplayObject& piece, nlohmann::json& d
       case engine::TouchPhase::Moved: {
         info->moved = true;
         float x = mark->markX + (e.x - e.xStart), y = mark->markY + (e.y - e.yStart);
-        if (snap_) {
-          x = std::round(x / kGrid) * kGrid;
-          y = std::round(y / kGrid) * kGrid;
-        }
+        x = grid_.snap(x);
+        y = grid_.snap(y);
         p->setPosition(x, y);
         nlohmann::json* record = ensureRecord(*p, *d, *k);
         if (!record) break;
@@ -119,24 +117,16 @@ void AddDebugMenu::attachEditing(engine::DisplayObject& piece, nlohmann::json& d
 void AddDebugMenu::toggleSliders(engine::DisplayObject& piece, nlohmann::json& design, const PieceKind& kind) {
   engine::Group* group = piece.parent();
   if (!editor::editedInPlace(kind) || !group) return;
-  if (!panelOpen()) {
-    addPropertySliders(*group, piece, design, kind, editor::panelOptions(kind));
+  if (!panel_.open()) {
+    panel_.switchOptions(*group, piece, design, kind, editor::panelOptions(kind));
   } else {
-    closePanel(piece, design, kind);  // whichever piece it was opened for
+    panel_.close(piece, design, kind);  // whichever piece it was opened for
   }
-}
-
-void AddDebugMenu::closePanel(engine::DisplayObject& piece, nlohmann::json& design, const PieceKind& kind) {
-  engine::Group* group = piece.parent();
-  if (!group) return;
-  OptionSwitches all;
-  all.fill(OptionSwitch::Delete);
-  addPropertySliders(*group, piece, design, kind, all);
 }
 
 void AddDebugMenu::deletePiece(engine::DisplayObject& piece, nlohmann::json& design, const PieceKind& kind) {
   const int index = editor::indexOf(piece);
-  if (panelPiece_.get() == &piece) closePanel(piece, design, kind);
+  if (panel_.edits(piece)) panel_.close(piece, design, kind);
   piece.removeSelf();
   if (index > 0 && design.is_object()) {
     const int count = pieceCount(design, kind.name);  // before the list shrinks

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "editor/add_debug_menu.h"
+#include "editor/slider_panel.h"
 
 namespace vimbrel::editor {
 

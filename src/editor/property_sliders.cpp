@@ -1,15 +1,10 @@
-// The property slider panel: sliders that resize, turn and power one piece
-// live, and on release write the new values into its placement record,
-// rebuild its body and store the design; a row of digits for a man's order
-// mark; and the X that closes it all. The controls lie in the level's editor
-// layer, so they go with the level.
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "app/game.h"
-#include "editor/add_debug_menu.h"
 #include "editor/editor_kinds.h"
+#include "editor/slider_panel.h"
 #include "engine/display/display.h"
 #include "engine/runtime/engine.h"
 #include "engine/storage/number_text.h"
@@ -19,7 +14,7 @@
 #include "play/piece.h"
 #include "play/piston_power.h"
 
-namespace vimbrel {
+namespace vimbrel::editor {
 namespace {
 
 constexpr engine::Color kYellow{1, 0.95f, 0, 1};
@@ -84,11 +79,26 @@ int startingValue(SliderOption option, const engine::DisplayObject& piece, doubl
 
 }  // namespace
 
-bool AddDebugMenu::panelOpen() const {
+void SliderPanel::enter(engine::Group& editorLayer) {
+  controls_ = {};
+  closeControl_.reset();
+  piece_.reset();
+  layer_ = editorLayer.groupHandle();
+}
+
+void SliderPanel::close(engine::DisplayObject& piece, nlohmann::json& design, const PieceKind& kind) {
+  engine::Group* group = piece.parent();
+  if (!group) return;
+  OptionSwitches all;
+  all.fill(OptionSwitch::Delete);
+  switchOptions(*group, piece, design, kind, all);
+}
+
+bool SliderPanel::open() const {
   return std::any_of(controls_.begin(), controls_.end(), [](const auto& c) { return c.alive(); });
 }
 
-void AddDebugMenu::addPropertySliders(engine::Group& group, engine::DisplayObject& piece, nlohmann::json& design,
+void SliderPanel::switchOptions(engine::Group& group, engine::DisplayObject& piece, nlohmann::json& design,
                                       const PieceKind& kind, const OptionSwitches& switches) {
   const PieceKind& k = kind;
   bool enabled = false, allDeleted = true;
@@ -108,27 +118,27 @@ void AddDebugMenu::addPropertySliders(engine::Group& group, engine::DisplayObjec
     ++slot;
     enabled = true;
   }
-  const bool wasOpen = panelPiece_.alive();
+  const bool wasOpen = piece_.alive();
   if (enabled) {
-    panelPiece_ = piece.handle();
+    piece_ = piece.handle();
     addCloseControl(group, piece, design, k);
   }
   // An X with nothing left to close would only clutter the screen.
-  if (allDeleted || !panelOpen()) {
+  if (allDeleted || !open()) {
     if (auto* x = closeControl_.get()) x->removeSelf();
     closeControl_.reset();
-    panelPiece_.reset();
+    piece_.reset();
   }
-  if (panelPiece_.alive() != wasOpen || enabled) {
-    game_.engine.trace().write("panel", {{"kind", std::string(k.name)}, {"index", editor::indexOf(piece)}, {"open", panelOpen()}});
+  if (piece_.alive() != wasOpen || enabled) {
+    game_.engine.trace().write("panel", {{"kind", std::string(k.name)}, {"index", indexOf(piece)}, {"open", open()}});
   }
 }
 
-void AddDebugMenu::addSlider(SliderOption option, int slot, engine::DisplayObject& piece, nlohmann::json& design,
+void SliderPanel::addSlider(SliderOption option, int slot, engine::DisplayObject& piece, nlohmann::json& design,
                              const PieceKind& kind) {
-  engine::Group* layer = editorLayer_.get();
+  engine::Group* layer = layer_.get();
   const Piece* info = pieceOf(piece);
-  if (!layer || !info || !editor::editedInPlace(kind)) return;
+  if (!layer || !info || !editedInPlace(kind)) return;
   auto& display = game_.engine.display();
   const Slot s = kSlots[slot];
   engine::Group& control = display.newGroup(layer);
@@ -165,7 +175,7 @@ void AddDebugMenu::addSlider(SliderOption option, int slot, engine::DisplayObjec
         case SliderOption::Scale: p->setSize(v, v); break;
         case SliderOption::Width: {
           // Widths add up: the base is what the record holds from the last release.
-          const nlohmann::json* record = ensureRecord(*p, *d, *k);
+          const nlohmann::json* record = hooks_.record(*p, *d, *k);
           const double base = record ? placementNumber(*record, "width", p->width()) : p->width();
           p->setSize(static_cast<float>(base) + v, p->height());
           break;
@@ -187,7 +197,7 @@ void AddDebugMenu::addSlider(SliderOption option, int slot, engine::DisplayObjec
     }
     if (e.phase != engine::TouchPhase::Ended || !state->moved) return;
     state->moved = false;
-    commitSlider(option, *p, *d, *k);
+    commit(option, *p, *d, *k);
     if (option == SliderOption::Width) {
       // The stored width now holds what the slider added: it adds nothing more.
       state->shown = 0;
@@ -201,9 +211,9 @@ void AddDebugMenu::addSlider(SliderOption option, int slot, engine::DisplayObjec
   controls_[at(option)] = control.groupHandle();
 }
 
-void AddDebugMenu::commitSlider(SliderOption option, engine::DisplayObject& piece, nlohmann::json& design,
+void SliderPanel::commit(SliderOption option, engine::DisplayObject& piece, nlohmann::json& design,
                                 const PieceKind& kind) {
-  nlohmann::json* record = ensureRecord(piece, design, kind);
+  nlohmann::json* record = hooks_.record(piece, design, kind);
   // The piece gets the very body its kind is built with, for its new size,
   // so a try-out behaves as the level built from the record.
   game_.engine.physics().removeBody(piece);
@@ -226,12 +236,12 @@ void AddDebugMenu::commitSlider(SliderOption option, engine::DisplayObject& piec
       }
     }
   }
-  storeDesign();
+  hooks_.store();
 }
 
-void AddDebugMenu::addOrderDigits(int slot, engine::DisplayObject& piece, nlohmann::json& design,
+void SliderPanel::addOrderDigits(int slot, engine::DisplayObject& piece, nlohmann::json& design,
                                   const PieceKind& kind) {
-  engine::Group* layer = editorLayer_.get();
+  engine::Group* layer = layer_.get();
   if (!layer) return;
   auto& display = game_.engine.display();
   const Slot s = kSlots[slot];
@@ -250,7 +260,7 @@ void AddDebugMenu::addOrderDigits(int slot, engine::DisplayObject& piece, nlohma
       Piece* manPiece = man ? pieceOf(*man) : nullptr;
       ManState* info = manPiece ? manPiece->man() : nullptr;
       if (!info) return true;
-      nlohmann::json* record = ensureRecord(*man, *d, *k);
+      nlohmann::json* record = hooks_.record(*man, *d, *k);
       if (digit == 0) {
         info->order.clear();
         if (record) record->erase("order");
@@ -258,14 +268,14 @@ void AddDebugMenu::addOrderDigits(int slot, engine::DisplayObject& piece, nlohma
         info->order = std::to_string(digit);
         if (record) (*record)["order"] = info->order;
       }
-      storeDesign();
+      hooks_.store();
       return true;
     });
   }
   controls_[at(SliderOption::Order)] = control.groupHandle();
 }
 
-void AddDebugMenu::addCloseControl(engine::Group& group, engine::DisplayObject& piece, nlohmann::json& design,
+void SliderPanel::addCloseControl(engine::Group& group, engine::DisplayObject& piece, nlohmann::json& design,
                                    const PieceKind& kind) {
   if (auto* old = closeControl_.get()) old->removeSelf();
   auto& display = game_.engine.display();
@@ -273,7 +283,7 @@ void AddDebugMenu::addCloseControl(engine::Group& group, engine::DisplayObject& 
   display.newRect(x, kCloseX, kCloseY, kCloseSide, kCloseSide).setFillColor(kBlack);
   display.newText(x, "X", kCloseX, kCloseY, kFontName, kLabelSize).setFillColor(kYellow);
   closeControl_ = x.handle();
-  markPanelPiece(piece);
+  markPiece(piece);
   engine::Handle<engine::Group> into = group.groupHandle();
   engine::Handle<engine::DisplayObject> self = piece.handle();
   nlohmann::json* d = &design;
@@ -286,7 +296,7 @@ void AddDebugMenu::addCloseControl(engine::Group& group, engine::DisplayObject& 
     engine::Group* g = into.get();
     engine::DisplayObject* p = self.get();
     if (g && p) {
-      addPropertySliders(*g, *p, *d, *k, all);
+      switchOptions(*g, *p, *d, *k, all);
     } else {
       for (auto& c : controls_) {
         if (auto* control = c.get()) control->removeSelf();
@@ -297,16 +307,16 @@ void AddDebugMenu::addCloseControl(engine::Group& group, engine::DisplayObject& 
   });
 }
 
-void AddDebugMenu::markPanelPiece(engine::DisplayObject& piece) {
-  if (auto* old = panelMark_.get()) old->removeSelf();
-  panelMark_.reset();
+void SliderPanel::markPiece(engine::DisplayObject& piece) {
+  if (auto* old = mark_.get()) old->removeSelf();
+  mark_.reset();
   engine::Group* parent = piece.parent();
   if (!parent) return;
   // Takes no touches (it has no listener), so the piece beneath is still dragged and tapped.
   engine::Rect& mark = game_.engine.display().newRect(*parent, piece.x(), piece.y(), 1, 1);
   mark.setFillColor({0, 0, 0, 0});
   mark.setStroke(kMarkRed, kMarkStroke);
-  panelMark_ = mark.handle();
+  mark_ = mark.handle();
   // It follows the piece as the sliders resize and turn it and a drag moves
   // it, and goes with the X.
   auto follow = [this, piece = piece.handle(), mark = mark.handle()]() {
@@ -333,4 +343,4 @@ void AddDebugMenu::markPanelPiece(engine::DisplayObject& piece) {
   });
 }
 
-}  // namespace vimbrel
+}  // namespace vimbrel::editor
