@@ -51,7 +51,8 @@ const nlohmann::json kBusyLevel = R"({
 })"_json;
 
 struct Pose {
-  std::string tag, id;
+  std::string tag;
+  int index;
   float x, y, rotation;
 };
 
@@ -64,7 +65,7 @@ void collectDynamic(engine::Physics& physics, engine::Group& group, std::vector<
     const engine::BodyId body = physics.bodyOf(*child);
     if (!physics.isAlive(body) || physics.bodyType(body) != engine::BodyType::Dynamic) continue;
     const vimbrel::Piece* piece = vimbrel::pieceOf(*child);
-    out.push_back({piece ? piece->pID : "", piece ? piece->ID : "", child->x(), child->y(),
+    out.push_back({piece ? piece->pID : "", piece ? piece->index : -1, child->x(), child->y(),
                    child->rotation()});
   }
 }
@@ -118,9 +119,9 @@ TEST(Determinism, SameLevelAndFramesLeaveEveryPieceAtTheSameBits) {
     for (std::size_t i = 0; i < one.size(); ++i) {
       const Pose& a = one[i];
       const Pose& b = two[i];
-      SCOPED_TRACE("piece " + std::to_string(i) + " tagged \"" + a.tag + "\" #" + a.id);
+      SCOPED_TRACE("piece " + std::to_string(i) + " tagged \"" + a.tag + "\" #" + std::to_string(a.index));
       EXPECT_EQ(a.tag, b.tag);
-      EXPECT_EQ(a.id, b.id);
+      EXPECT_EQ(a.index, b.index);
       EXPECT_TRUE(sameBits(a.x, b.x)) << a.x << " vs " << b.x;
       EXPECT_TRUE(sameBits(a.y, b.y)) << a.y << " vs " << b.y;
       EXPECT_TRUE(sameBits(a.rotation, b.rotation)) << a.rotation << " vs " << b.rotation;

@@ -12,6 +12,7 @@
 #include "play/level_attempt.h"
 #include "play/level_design.h"
 #include "play/piece.h"
+#include "play/piece_kinds.h"
 #include "support.h"
 
 using testing_support::HeadlessGame;
@@ -160,8 +161,8 @@ float iconX(int place) { return 40 + 40 * static_cast<float>(place); }
 
 TEST_F(Editor, PaletteGivesEveryKindItsListAndCountAndStoresThem) {
   const nlohmann::json record = stored();
-  for (std::string_view kind : vimbrel::kPieceKinds) {
-    const std::string k(kind);
+  for (const vimbrel::PieceKind& kind : vimbrel::pieceKinds()) {
+    const std::string k(kind.name);
     EXPECT_TRUE(record[k + "Int"].is_array()) << k;
     EXPECT_TRUE(record[k + "Count"].is_number()) << k;
   }
@@ -196,7 +197,7 @@ TEST_F(Editor, PaletteTouchAddsAPieceWithItsRecordAndASlideOnlyScrolls) {
                                           R"({"xposition":300,"yposition":300,"width":50,"height":50})"));
   engine::DisplayObject* ball = pieceAt(300, 300, "circle");
   ASSERT_TRUE(ball);
-  EXPECT_EQ(vimbrel::pieceOf(*ball)->ID, "3");
+  EXPECT_EQ(vimbrel::pieceOf(*ball)->index, 3);
   EXPECT_FLOAT_EQ(ball->width(), 50);
 
   // The third ball, dragged, moves its own record.
@@ -259,7 +260,7 @@ TEST_F(Editor, HoldingAPieceDeletesItAndItsRecordAndRenumbersTheOnesBehind) {
   // The second box now stands for record 1: dragging it moves that record.
   engine::DisplayObject* box = pieceAt(160, 300, "");
   ASSERT_TRUE(box);
-  EXPECT_EQ(vimbrel::pieceOf(*box)->ID, "1");
+  EXPECT_EQ(vimbrel::pieceOf(*box)->index, 1);
   drag(160, 300, 200, 300);
   EXPECT_EQ(stored()["boxInt"][0]["xposition"], 200);
   EXPECT_EQ(stored()["boxInt"].size(), 1u);
@@ -433,7 +434,7 @@ TEST_F(Editor, PowerSliderChangesThePistonAndADragKeepsThePower) {
   auto* piston = static_cast<engine::Image*>(pieceAt(150, 150, "piston"));
   ASSERT_TRUE(piston);
   slide(3, 65, 20);  // power 3 opens at 65; 20 is power -6
-  EXPECT_DOUBLE_EQ(vimbrel::pieceOf(*piston)->power, -6);
+  EXPECT_DOUBLE_EQ(vimbrel::pieceOf(*piston)->power(), -6);
   EXPECT_EQ(piston->path(), "assets/thruster.png");
   EXPECT_LT(piston->xScale(), 0) << "mirrored";
   EXPECT_EQ(stored()["pistonInt"][0]["power"], -6);
@@ -507,7 +508,7 @@ TEST_F(Editor, StrangeRecordsAreKeptAsideAndEditedWithoutHarm) {
   // The man built from a record without a place stands at 0, 290; one at a null is skipped.
   engine::DisplayObject* man = pieceAt(0, 290, "man2");
   ASSERT_TRUE(man);
-  EXPECT_EQ(vimbrel::pieceOf(*man)->ID, "2");
+  EXPECT_EQ(vimbrel::pieceOf(*man)->index, 2);
   drag(5, 290, 45, 290);
   EXPECT_EQ(stored()["manInt"][1]["xposition"], 40);
   EXPECT_TRUE(stored()["manInt"][0].is_null());

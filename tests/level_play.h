@@ -134,7 +134,7 @@ class LevelPlay : public ::testing::Test {
     }
     return nullptr;
   }
-  vimbrel::Piece& man(std::size_t i) { return *vimbrel::pieceOf(*men_.at(i)); }
+  vimbrel::ManState& man(std::size_t i) { return *vimbrel::pieceOf(*men_.at(i))->man(); }
   /// Whether man i has been struck, chosen or not.
   bool struck(std::size_t i) { return man(i).hitChosen || man(i).hitUnchosen; }
 

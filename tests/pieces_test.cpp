@@ -202,9 +202,9 @@ TEST_F(PieceScene, CountsDecideHowManyPiecesAreBuilt) {
   const auto circles = images("assets/circle2.png");
   ASSERT_EQ(circles.size(), 2u);
   EXPECT_EQ(circles[0]->x(), 100);
-  EXPECT_EQ(vimbrel::pieceOf(*circles[0])->ID, "1");
+  EXPECT_EQ(vimbrel::pieceOf(*circles[0])->index, 1);
   EXPECT_EQ(circles[1]->x(), 200);
-  EXPECT_EQ(vimbrel::pieceOf(*circles[1])->ID, "2");
+  EXPECT_EQ(vimbrel::pieceOf(*circles[1])->index, 2);
 
   EXPECT_TRUE(tagged("piston").empty());
   EXPECT_TRUE(plays("sounds/piston.wav").empty());
@@ -213,7 +213,7 @@ TEST_F(PieceScene, CountsDecideHowManyPiecesAreBuilt) {
   // A hole in the list is skipped; the record after it keeps its own index.
   const auto rings = images("assets/donut.png");
   ASSERT_EQ(rings.size(), 2u);
-  EXPECT_EQ(vimbrel::pieceOf(*rings[1])->ID, "3");
+  EXPECT_EQ(vimbrel::pieceOf(*rings[1])->index, 3);
   EXPECT_EQ(rings[1]->x(), 300);
 
   game.frames(5);
@@ -817,12 +817,12 @@ TEST_F(PieceScene, SeeSawSidePostsOpenOnTheFirstStep) {
   EXPECT_TRUE(boundsNear(drawnBounds(*left[0]), {191, 240, 192, 265}));
   EXPECT_TRUE(boundsNear(drawnBounds(*right[0]), {289, 240, 290, 265}));
   game.frames(10);
-  EXPECT_FALSE(vimbrel::pieceOf(*left[0])->rampCol) << "nothing steps before the start";
+  EXPECT_FALSE(vimbrel::pieceOf(*left[0])->post()->rampCol) << "nothing steps before the start";
 
   start();
   game.frames(1);
-  EXPECT_TRUE(vimbrel::pieceOf(*left[0])->rampCol);
-  EXPECT_TRUE(vimbrel::pieceOf(*right[0])->rampCol);
+  EXPECT_TRUE(vimbrel::pieceOf(*left[0])->post()->rampCol);
+  EXPECT_TRUE(vimbrel::pieceOf(*right[0])->post()->rampCol);
   game.frames(60);
   // Held at its pivot, it rests on the block's top corner.
   EXPECT_NEAR(plank[0]->x(), 240, 0.5);

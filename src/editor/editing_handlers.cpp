@@ -33,21 +33,21 @@ struct TouchMark {
 }  // namespace
 
 nlohmann::json* AddDebugMenu::ensureRecord(engine::DisplayObject& piece, nlohmann::json& design,
-                                           const std::string& kind) {
+                                           const PieceKind& kind) {
   const int index = editor::indexOf(piece);
   if (index < 1 || !design.is_object()) return nullptr;
-  if (nlohmann::json* record = editor::recordAt(design, kind, index)) return record;
+  if (nlohmann::json* record = editor::recordAt(design, kind.name, index)) return record;
   double rotation = piece.rotation();
   for (const Edited& e : edited_) {
     if (e.piece.get() == &piece) rotation = e.builtRotation;
   }
-  return editor::putRecord(design, kind, index, editor::recordFromPiece(kind, piece, rotation));
+  return editor::putRecord(design, kind.name, index, editor::recordFromPiece(kind, piece, rotation));
 }
 
-void AddDebugMenu::attachEditing(engine::DisplayObject& piece, nlohmann::json& design, std::string_view kind,
+void AddDebugMenu::attachEditing(engine::DisplayObject& piece, nlohmann::json& design, const PieceKind& kind,
                                  std::optional<double> builtRotation) {
-  if (!editor::editRow(kind)) return;  // the wrecking ball cannot be edited in place
-  const std::string k(kind);
+  if (!editor::editedInPlace(kind)) return;  // the wrecking ball cannot be edited in place
+  const PieceKind* k = &kind;
   edited_.push_back({piece.handle(), k, builtRotation.value_or(piece.rotation())});
   std::erase_if(edited_, [](const Edited& e) { return !e.piece.alive(); });
 
@@ -71,28 +71,26 @@ void AddDebugMenu::attachEditing(engine::DisplayObject& piece, nlohmann::json& d
           const Piece* still = held ? pieceOf(*held) : nullptr;
           // Only a finger still resting on the piece deletes it: a quick tap,
           // or the first tap of a slow double tap, must not lose a piece.
-          if (still && !still->moved && mark->down && mark->serial == serial) deletePiece(*held, *d, k);
+          if (still && !still->moved && mark->down && mark->serial == serial) deletePiece(*held, *d, *k);
         });
         break;
       }
       case engine::TouchPhase::Moved: {
         info->moved = true;
         float x = mark->markX + (e.x - e.xStart), y = mark->markY + (e.y - e.yStart);
-        if (snap_) {
-          x = std::round(x / kGrid) * kGrid;
-          y = std::round(y / kGrid) * kGrid;
-        }
+        x = grid_.snap(x);
+        y = grid_.snap(y);
         p->setPosition(x, y);
-        nlohmann::json* record = ensureRecord(*p, *d, k);
+        nlohmann::json* record = ensureRecord(*p, *d, *k);
         if (!record) break;
         (*record)["xposition"] = p->x();
         (*record)["yposition"] = p->y();
-        if (k == "explosion" || k == "seesaw") {
-          const auto [w, h] = editor::recordSize(k, *p);
+        if (k->drag == DragCarries::Size) {
+          const auto [w, h] = recordSize(*k, *p);
           (*record)["width"] = w;
           (*record)["height"] = h;
         }
-        if (k == "piston") (*record)["power"] = info->power;
+        if (k->drag == DragCarries::Power) (*record)["power"] = info->power();
         break;
       }
       case engine::TouchPhase::Ended:
@@ -111,44 +109,35 @@ void AddDebugMenu::attachEditing(engine::DisplayObject& piece, nlohmann::json& d
     // otherwise undo the double tap just made.
     if (!info || e.numTaps < 2 || e.numTaps % 2 != 0) return true;
     info->moved = true;  // the double tap's own touches must not delete the piece
-    toggleSliders(*p, *d, k);
+    toggleSliders(*p, *d, *k);
     return true;
   });
 }
 
-void AddDebugMenu::toggleSliders(engine::DisplayObject& piece, nlohmann::json& design, const std::string& kind) {
-  const editor::EditRow* row = editor::editRow(kind);
+void AddDebugMenu::toggleSliders(engine::DisplayObject& piece, nlohmann::json& design, const PieceKind& kind) {
   engine::Group* group = piece.parent();
-  if (!row || !group) return;
-  if (!panelOpen()) {
-    addPropertySliders(*group, piece, design, kind, row->opens);
+  if (!editor::editedInPlace(kind) || !group) return;
+  if (!panel_.open()) {
+    panel_.switchOptions(*group, piece, design, kind, editor::panelOptions(kind));
   } else {
-    closePanel(piece, design, kind);  // whichever piece it was opened for
+    panel_.close(piece, design, kind);  // whichever piece it was opened for
   }
 }
 
-void AddDebugMenu::closePanel(engine::DisplayObject& piece, nlohmann::json& design, const std::string& kind) {
-  engine::Group* group = piece.parent();
-  if (!group) return;
-  OptionSwitches all;
-  all.fill(OptionSwitch::Delete);
-  addPropertySliders(*group, piece, design, kind, all);
-}
-
-void AddDebugMenu::deletePiece(engine::DisplayObject& piece, nlohmann::json& design, const std::string& kind) {
+void AddDebugMenu::deletePiece(engine::DisplayObject& piece, nlohmann::json& design, const PieceKind& kind) {
   const int index = editor::indexOf(piece);
-  if (panelPiece_.get() == &piece) closePanel(piece, design, kind);
+  if (panel_.edits(piece)) panel_.close(piece, design, kind);
   piece.removeSelf();
   if (index > 0 && design.is_object()) {
-    const int count = pieceCount(design, kind);  // before the list shrinks
-    editor::eraseRecord(design, kind, index);
-    design[editor::countKey(kind)] = std::max(0, count - 1);
+    const int count = pieceCount(design, kind.name);  // before the list shrinks
+    editor::eraseRecord(design, kind.name, index);
+    design[editor::countKey(kind.name)] = std::max(0, count - 1);
     // The records behind moved down one place; so do the pieces standing for them.
     for (const Edited& e : edited_) {
       engine::DisplayObject* other = e.piece.get();
       Piece* info = other ? pieceOf(*other) : nullptr;
       const int at = other ? editor::indexOf(*other) : 0;
-      if (info && e.kind == kind && at > index) info->ID = std::to_string(at - 1);
+      if (info && e.kind == &kind && at > index) info->index = at - 1;
     }
   }
   std::erase_if(edited_, [](const Edited& e) { return !e.piece.alive(); });

@@ -1,41 +1,33 @@
-// What the level editor knows of each piece kind, and how it changes a
-// design record: the palette's default placements, which panel a double tap
-// opens, the record a piece gets when it is first changed, and the placement
-// lists, which it never leaves with a gap. Records may be strange (a list
+// How the level editor changes a design record: the panel a double tap
+// opens (from the kind's row in the table of kinds), the record a piece gets
+// when it is first changed, and the placement lists, which it never leaves
+// with a gap. Records may be strange (a list
 // that is no list, a record that is no object): nothing here throws on them.
 #pragma once
 
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include <nlohmann/json.hpp>
 
-#include "editor/add_debug_menu.h"
+#include "editor/slider_panel.h"
 
 namespace vimbrel::editor {
 
-/// What a double tap on a piece of a kind passes to the slider panel.
-struct EditRow {
-  const char* kindClass;  // "circle", "square", "triangle", "piston" or "man"
-  OptionSwitches opens;
-};
+/// Whether a piece of the kind is edited in place (the wrecking ball is not).
+bool editedInPlace(const PieceKind& kind);
+/// What a double tap on a piece of the kind passes to the slider panel: its sliders enabled.
+OptionSwitches panelOptions(const PieceKind& kind);
 
-/// The kind's row; nullptr for a kind not edited in place (the wrecking ball).
-const EditRow* editRow(std::string_view kind);
-/// The placement record of the piece the kind's palette icon adds.
-nlohmann::json defaultPlacement(std::string_view kind);
-
-/// The piece's size as its record holds it (a square is drawn with its sides swapped).
-std::pair<double, double> recordSize(std::string_view kind, const engine::DisplayObject& piece);
 /// The record a piece without one gets when it is first changed: its place,
-/// size and, for the kinds that turn, its rotation; a man gets no scale and no order.
-nlohmann::json recordFromPiece(std::string_view kind, const engine::DisplayObject& piece, double builtRotation);
+/// size and, for the kinds that turn, its rotation, for the piston its
+/// power; a man gets no scale and no order.
+nlohmann::json recordFromPiece(const PieceKind& kind, const engine::DisplayObject& piece, double builtRotation);
 
 /// Puts the record of a piece just added at a 1-based index: over the
 /// kind's default placement standing there, else before what stands there
 /// (records behind the count are kept).
-void insertRecord(nlohmann::json& design, std::string_view kind, int index, nlohmann::json record);
+void insertRecord(nlohmann::json& design, const PieceKind& kind, int index, nlohmann::json record);
 
 std::string countKey(std::string_view kind);
 std::string listKey(std::string_view kind);

@@ -1,14 +1,9 @@
-// The check of the level being edited (key C): the level tool measures the
-// record as it is stored, in a process of its own so the editor goes on
-// while it plays, and the answer shows how many forecasts win and how often
-// a blind guess does.
 #include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
 
 #include "app/game.h"
-#include "editor/add_debug_menu.h"
 #include "editor/level_check.h"
 #include "engine/display/display.h"
 #include "engine/runtime/child_process.h"
@@ -69,27 +64,26 @@ std::vector<std::string> checkAnswer(int level, const std::string& output, int s
           firstProblem.empty() ? "and wrote nothing" : firstProblem};
 }
 
-}  // namespace editor
-
-void AddDebugMenu::checkLevel() {
-  if (check_.lock()) return;  // one check at a time
+void LevelCheck::start(int level, engine::Handle<engine::Group> layer) {
+  if (process_.lock()) return;  // one check at a time
+  layer_ = std::move(layer);
   std::string error;
   const auto file = game_.engine.folders().document(kCheckFile);
   if (!engine::files::writeJson(file, game_.levelDesign, &error)) {
-    showCheck({"The check could not start:", error});
+    show({"The check could not start:", error});
     return;
   }
-  const std::vector<std::string> arguments{"measure",     std::to_string(level_), "--design", file.string(),
+  const std::vector<std::string> arguments{"measure",     std::to_string(level), "--design", file.string(),
                                            "--resources", game_.engine.folders().resources.string(),
                                            "--json",      "--no-fairness"};
   std::shared_ptr<engine::ChildProcess> tool = engine::ChildProcess::start(levelTool(), arguments, &error);
   if (!tool) {
-    showCheck({"The check could not start:", error});
+    show({"The check could not start:", error});
     return;
   }
-  check_ = tool;
-  showCheck({"Checking level " + std::to_string(level_) + "...", ""});
-  game_.engine.trace().write("check", {{"level", level_}});
+  process_ = tool;
+  show({"Checking level " + std::to_string(level) + "...", ""});
+  game_.engine.trace().write("check", {{"level", level}});
   if (game_.engine.options().headless) {
     // Frames run as fast as they can: a script sees the answer in the next one,
     // however long the tool takes.
@@ -98,21 +92,24 @@ void AddDebugMenu::checkLevel() {
   // The listener owns the tool's process: leaving the level stops it.
   auto& frames = game_.engine.frameListeners();
   auto listener = std::make_shared<engine::ListenerId>(0);
-  const int level = level_;
   *listener = frames.add([this, tool, listener, level, file] {
     if (!tool->poll()) return;
     std::error_code ec;
     std::filesystem::remove(file, ec);  // read by now; a stale copy would only mislead
-    const std::vector<std::string> answer = editor::checkAnswer(level, tool->output(), tool->status());
+    const std::vector<std::string> answer = checkAnswer(level, tool->output(), tool->status());
     game_.engine.trace().write("check", {{"level", level}, {"answer", answer}});
-    showCheck(answer);
+    show(answer);
     game_.engine.frameListeners().remove(*listener);  // last: this lets go of the process and of this closure
   });
 }
 
-void AddDebugMenu::showCheck(const std::vector<std::string>& lines) {
-  if (auto* old = checkPanel_.get()) old->removeSelf();
-  engine::Group* layer = editorLayer_.get();
+void LevelCheck::dismiss() {
+  if (auto* answer = panel_.get()) answer->removeSelf();
+}
+
+void LevelCheck::show(const std::vector<std::string>& lines) {
+  if (auto* old = panel_.get()) old->removeSelf();
+  engine::Group* layer = layer_.get();
   if (!layer) return;
   auto& display = game_.engine.display();
   engine::Group& panel = display.newGroup(layer);
@@ -123,7 +120,8 @@ void AddDebugMenu::showCheck(const std::vector<std::string>& lines) {
   }
   // It takes no touches, so the pieces beneath it can still be edited; the
   // next edit puts it away, as the answer no longer holds.
-  checkPanel_ = panel.groupHandle();
+  panel_ = panel.groupHandle();
 }
 
+}  // namespace editor
 }  // namespace vimbrel

@@ -1,15 +1,10 @@
-// The property slider panel: sliders that resize, turn and power one piece
-// live, and on release write the new values into its placement record,
-// rebuild its body and store the design; a row of digits for a man's order
-// mark; and the X that closes it all. The controls lie in the level's editor
-// layer, so they go with the level.
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "app/game.h"
-#include "editor/add_debug_menu.h"
 #include "editor/editor_kinds.h"
+#include "editor/slider_panel.h"
 #include "engine/display/display.h"
 #include "engine/runtime/engine.h"
 #include "engine/storage/number_text.h"
@@ -19,7 +14,7 @@
 #include "play/piece.h"
 #include "play/piston_power.h"
 
-namespace vimbrel {
+namespace vimbrel::editor {
 namespace {
 
 constexpr engine::Color kYellow{1, 0.95f, 0, 1};
@@ -84,13 +79,28 @@ int startingValue(SliderOption option, const engine::DisplayObject& piece, doubl
 
 }  // namespace
 
-bool AddDebugMenu::panelOpen() const {
+void SliderPanel::enter(engine::Group& editorLayer) {
+  controls_ = {};
+  closeControl_.reset();
+  piece_.reset();
+  layer_ = editorLayer.groupHandle();
+}
+
+void SliderPanel::close(engine::DisplayObject& piece, nlohmann::json& design, const PieceKind& kind) {
+  engine::Group* group = piece.parent();
+  if (!group) return;
+  OptionSwitches all;
+  all.fill(OptionSwitch::Delete);
+  switchOptions(*group, piece, design, kind, all);
+}
+
+bool SliderPanel::open() const {
   return std::any_of(controls_.begin(), controls_.end(), [](const auto& c) { return c.alive(); });
 }
 
-void AddDebugMenu::addPropertySliders(engine::Group& group, engine::DisplayObject& piece, nlohmann::json& design,
-                                      std::string_view kind, const OptionSwitches& switches) {
-  const std::string k(kind);
+void SliderPanel::switchOptions(engine::Group& group, engine::DisplayObject& piece, nlohmann::json& design,
+                                      const PieceKind& kind, const OptionSwitches& switches) {
+  const PieceKind& k = kind;
   bool enabled = false, allDeleted = true;
   int slot = 0;
   for (std::size_t i = 0; i < kSliderOptions; ++i) {
@@ -108,41 +118,40 @@ void AddDebugMenu::addPropertySliders(engine::Group& group, engine::DisplayObjec
     ++slot;
     enabled = true;
   }
-  const bool wasOpen = panelPiece_.alive();
+  const bool wasOpen = piece_.alive();
   if (enabled) {
-    panelPiece_ = piece.handle();
+    piece_ = piece.handle();
     addCloseControl(group, piece, design, k);
   }
   // An X with nothing left to close would only clutter the screen.
-  if (allDeleted || !panelOpen()) {
+  if (allDeleted || !open()) {
     if (auto* x = closeControl_.get()) x->removeSelf();
     closeControl_.reset();
-    panelPiece_.reset();
+    piece_.reset();
   }
-  if (panelPiece_.alive() != wasOpen || enabled) {
-    game_.engine.trace().write("panel", {{"kind", k}, {"index", editor::indexOf(piece)}, {"open", panelOpen()}});
+  if (piece_.alive() != wasOpen || enabled) {
+    game_.engine.trace().write("panel", {{"kind", std::string(k.name)}, {"index", indexOf(piece)}, {"open", open()}});
   }
 }
 
-void AddDebugMenu::addSlider(SliderOption option, int slot, engine::DisplayObject& piece, nlohmann::json& design,
-                             const std::string& kind) {
-  engine::Group* layer = editorLayer_.get();
+void SliderPanel::addSlider(SliderOption option, int slot, engine::DisplayObject& piece, nlohmann::json& design,
+                             const PieceKind& kind) {
+  engine::Group* layer = layer_.get();
   const Piece* info = pieceOf(piece);
-  const editor::EditRow* row = editor::editRow(kind);
-  if (!layer || !info || !row) return;
+  if (!layer || !info || !editedInPlace(kind)) return;
   auto& display = game_.engine.display();
   const Slot s = kSlots[slot];
   engine::Group& control = display.newGroup(layer);
   display.newRect(control, s.left + 50, s.top + 5, 125, 30).setFillColor(kPlate);
 
   std::string text = labelOf(option);
-  if (option == SliderOption::Power) text += decimal(info->power);
+  if (option == SliderOption::Power) text += decimal(info->power());
   engine::Text& label = display.newText(control, text, s.left + 50, s.top - 2, kFontName, kLabelSize);
   label.setFillColor(kYellow);
   engine::Handle<engine::Text> labelHandle = label.textHandle();
   engine::Handle<engine::DisplayObject> self = piece.handle();
   nlohmann::json* d = &design;
-  const bool piston = std::string_view(row->kindClass) == "piston";
+  const bool piston = kind.panel == PanelClass::Piston;
 
   // What the handle stands at, and whether this touch has moved it: a touch
   // that moves nothing changes nothing and stores nothing.
@@ -152,8 +161,9 @@ void AddDebugMenu::addSlider(SliderOption option, int slot, engine::DisplayObjec
     engine::Slider slider;
   };
   auto state = std::make_shared<HandleState>();
-  state->shown = startingValue(option, piece, info->power);
-  auto live = [this, option, self, d, kind, piston, labelHandle, state](const engine::SliderEvent& e) {
+  state->shown = startingValue(option, piece, info->power());
+  const PieceKind* k = &kind;
+  auto live = [this, option, self, d, k, piston, labelHandle, state](const engine::SliderEvent& e) {
     engine::DisplayObject* p = self.get();
     Piece* pi = p ? pieceOf(*p) : nullptr;
     if (!pi) return;
@@ -165,7 +175,7 @@ void AddDebugMenu::addSlider(SliderOption option, int slot, engine::DisplayObjec
         case SliderOption::Scale: p->setSize(v, v); break;
         case SliderOption::Width: {
           // Widths add up: the base is what the record holds from the last release.
-          const nlohmann::json* record = ensureRecord(*p, *d, kind);
+          const nlohmann::json* record = hooks_.record(*p, *d, *k);
           const double base = record ? placementNumber(*record, "width", p->width()) : p->width();
           p->setSize(static_cast<float>(base) + v, p->height());
           break;
@@ -175,10 +185,11 @@ void AddDebugMenu::addSlider(SliderOption option, int slot, engine::DisplayObjec
         case SliderOption::ExtraWidth: p->setSize(v * 5, p->height()); break;
         case SliderOption::Power:
           // At exactly 50 the power stays as it is.
-          if (e.value != 50) {
-            pi->power = std::round((v / 5.0 - 10) * 10) / 10;
-            if (auto* l = labelHandle.get()) l->setText(std::string("Power ") + decimal(pi->power));
-            if (piston) showPistonPower(*p, pi->power);
+          if (e.value != 50 && pi->piston()) {
+            const double power = std::round((v / 5.0 - 10) * 10) / 10;
+            pi->piston()->power = power;
+            if (auto* l = labelHandle.get()) l->setText(std::string("Power ") + decimal(power));
+            if (piston) showPistonPower(*p, power);
           }
           break;
         case SliderOption::Order: break;
@@ -186,7 +197,7 @@ void AddDebugMenu::addSlider(SliderOption option, int slot, engine::DisplayObjec
     }
     if (e.phase != engine::TouchPhase::Ended || !state->moved) return;
     state->moved = false;
-    commitSlider(option, *p, *d, kind);
+    commit(option, *p, *d, *k);
     if (option == SliderOption::Width) {
       // The stored width now holds what the slider added: it adds nothing more.
       state->shown = 0;
@@ -200,14 +211,14 @@ void AddDebugMenu::addSlider(SliderOption option, int slot, engine::DisplayObjec
   controls_[at(option)] = control.groupHandle();
 }
 
-void AddDebugMenu::commitSlider(SliderOption option, engine::DisplayObject& piece, nlohmann::json& design,
-                                const std::string& kind) {
-  nlohmann::json* record = ensureRecord(piece, design, kind);
+void SliderPanel::commit(SliderOption option, engine::DisplayObject& piece, nlohmann::json& design,
+                                const PieceKind& kind) {
+  nlohmann::json* record = hooks_.record(piece, design, kind);
   // The piece gets the very body its kind is built with, for its new size,
   // so a try-out behaves as the level built from the record.
   game_.engine.physics().removeBody(piece);
   const float w = piece.width(), h = piece.height();
-  const bool round = editor::editRow(kind) && std::string_view(editor::editRow(kind)->kindClass) == "circle";
+  const bool round = kind.panel == PanelClass::Circle;
   if (w >= kSmallestSide && h >= kSmallestSide && (!round || roundBodyRadius(w) > 0)) {
     game_.addObject.addPieceBody(kind, piece);
   }
@@ -215,22 +226,22 @@ void AddDebugMenu::commitSlider(SliderOption option, engine::DisplayObject& piec
     switch (option) {
       case SliderOption::Rotation: (*record)["rotation"] = piece.rotation(); break;
       case SliderOption::Power:
-        if (const Piece* info = pieceOf(piece)) (*record)["power"] = info->power;
+        if (const Piece* info = pieceOf(piece)) (*record)["power"] = info->power();
         break;
       case SliderOption::Order: break;
       default: {
-        const auto [rw, rh] = editor::recordSize(kind, piece);
+        const auto [rw, rh] = recordSize(kind, piece);
         (*record)["width"] = rw;
         (*record)["height"] = rh;
       }
     }
   }
-  storeDesign();
+  hooks_.store();
 }
 
-void AddDebugMenu::addOrderDigits(int slot, engine::DisplayObject& piece, nlohmann::json& design,
-                                  const std::string& kind) {
-  engine::Group* layer = editorLayer_.get();
+void SliderPanel::addOrderDigits(int slot, engine::DisplayObject& piece, nlohmann::json& design,
+                                  const PieceKind& kind) {
+  engine::Group* layer = layer_.get();
   if (!layer) return;
   auto& display = game_.engine.display();
   const Slot s = kSlots[slot];
@@ -244,11 +255,12 @@ void AddDebugMenu::addOrderDigits(int slot, engine::DisplayObject& piece, nlohma
     engine::Rect& target = display.newRect(control, x, s.top + 3, 15, 22);
     target.setFillColor({0, 0, 0, 0});
     display.newText(control, std::to_string(digit), x, s.top - 2, kFontName, kLabelSize).setFillColor(kYellow);
-    target.addTouchListener([this, self, d, kind, digit](const engine::TouchEvent&) {
+    target.addTouchListener([this, self, d, k = &kind, digit](const engine::TouchEvent&) {
       engine::DisplayObject* man = self.get();
-      Piece* info = man ? pieceOf(*man) : nullptr;
+      Piece* manPiece = man ? pieceOf(*man) : nullptr;
+      ManState* info = manPiece ? manPiece->man() : nullptr;
       if (!info) return true;
-      nlohmann::json* record = ensureRecord(*man, *d, kind);
+      nlohmann::json* record = hooks_.record(*man, *d, *k);
       if (digit == 0) {
         info->order.clear();
         if (record) record->erase("order");
@@ -256,26 +268,26 @@ void AddDebugMenu::addOrderDigits(int slot, engine::DisplayObject& piece, nlohma
         info->order = std::to_string(digit);
         if (record) (*record)["order"] = info->order;
       }
-      storeDesign();
+      hooks_.store();
       return true;
     });
   }
   controls_[at(SliderOption::Order)] = control.groupHandle();
 }
 
-void AddDebugMenu::addCloseControl(engine::Group& group, engine::DisplayObject& piece, nlohmann::json& design,
-                                   const std::string& kind) {
+void SliderPanel::addCloseControl(engine::Group& group, engine::DisplayObject& piece, nlohmann::json& design,
+                                   const PieceKind& kind) {
   if (auto* old = closeControl_.get()) old->removeSelf();
   auto& display = game_.engine.display();
   engine::Group& x = display.newGroup(&group);
   display.newRect(x, kCloseX, kCloseY, kCloseSide, kCloseSide).setFillColor(kBlack);
   display.newText(x, "X", kCloseX, kCloseY, kFontName, kLabelSize).setFillColor(kYellow);
   closeControl_ = x.handle();
-  markPanelPiece(piece);
+  markPiece(piece);
   engine::Handle<engine::Group> into = group.groupHandle();
   engine::Handle<engine::DisplayObject> self = piece.handle();
   nlohmann::json* d = &design;
-  x.addTouchListener([this, into, self, d, kind](const engine::TouchEvent& e) {
+  x.addTouchListener([this, into, self, d, k = &kind](const engine::TouchEvent& e) {
     if (e.phase != engine::TouchPhase::Ended) return true;
     if (auto* c = closeControl_.get()) c->removeSelf();
     closeControl_.reset();
@@ -284,7 +296,7 @@ void AddDebugMenu::addCloseControl(engine::Group& group, engine::DisplayObject& 
     engine::Group* g = into.get();
     engine::DisplayObject* p = self.get();
     if (g && p) {
-      addPropertySliders(*g, *p, *d, kind, all);
+      switchOptions(*g, *p, *d, *k, all);
     } else {
       for (auto& c : controls_) {
         if (auto* control = c.get()) control->removeSelf();
@@ -295,16 +307,16 @@ void AddDebugMenu::addCloseControl(engine::Group& group, engine::DisplayObject& 
   });
 }
 
-void AddDebugMenu::markPanelPiece(engine::DisplayObject& piece) {
-  if (auto* old = panelMark_.get()) old->removeSelf();
-  panelMark_.reset();
+void SliderPanel::markPiece(engine::DisplayObject& piece) {
+  if (auto* old = mark_.get()) old->removeSelf();
+  mark_.reset();
   engine::Group* parent = piece.parent();
   if (!parent) return;
   // Takes no touches (it has no listener), so the piece beneath is still dragged and tapped.
   engine::Rect& mark = game_.engine.display().newRect(*parent, piece.x(), piece.y(), 1, 1);
   mark.setFillColor({0, 0, 0, 0});
   mark.setStroke(kMarkRed, kMarkStroke);
-  panelMark_ = mark.handle();
+  mark_ = mark.handle();
   // It follows the piece as the sliders resize and turn it and a drag moves
   // it, and goes with the X.
   auto follow = [this, piece = piece.handle(), mark = mark.handle()]() {
@@ -331,4 +343,4 @@ void AddDebugMenu::markPanelPiece(engine::DisplayObject& piece) {
   });
 }
 
-}  // namespace vimbrel
+}  // namespace vimbrel::editor

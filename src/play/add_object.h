@@ -19,6 +19,7 @@
 namespace vimbrel {
 
 class Game;
+struct PieceKind;
 
 class AddObject final {
  public:
@@ -60,9 +61,10 @@ class AddObject final {
                  double power, nlohmann::json& design, int index);
 
   /// Gives a piece of `kind` its body and collision rules for its size and
-  /// rotation as they stand: what the build gives it, and what the editor
-  /// gives it again after a resize. A null id for a kind without one here.
-  engine::BodyId addPieceBody(std::string_view kind, engine::DisplayObject& piece);
+  /// rotation as they stand (the kind's body builder): what the build gives
+  /// it, and what the editor gives it again after a resize. A null id for a
+  /// kind whose add-operation makes its bodies itself.
+  engine::BodyId addPieceBody(const PieceKind& kind, engine::DisplayObject& piece);
 
   // Men.
   /// One man from his placement record; `order` is the designer's mark. What
@@ -93,6 +95,7 @@ class AddObject final {
   std::map<int, engine::Handle<engine::DisplayObject>> bass, ball, connectionT;
 
  private:
+  friend struct PieceBodies;  // the kinds' body builders make bodies with the world and the sounds
   engine::Physics& physics();
   void startExplosionSweep(engine::Group& group, engine::Handle<engine::DisplayObject> barrel);
 

@@ -10,6 +10,7 @@
 #include "play/add_object.h"
 #include "play/level_builder.h"
 #include "play/piece.h"
+#include "play/piece_kinds.h"
 #include "play/piston_power.h"
 #include "play/to_float.h"
 
@@ -149,7 +150,7 @@ void AddObject::addWreckingBall(engine::Group& group, double anchorX, double anc
   anchor.setFillColor(kBlack);
   anchor.setScale(1, -1);
   anchor.setPosition(toFloat(anchorX), toFloat(anchorY));
-  makePiece(anchor, "circle", index).striker = "wrecking " + std::to_string(index);
+  makePiece(anchor, pieceKind(Kind::Wrecking).tag, index).striker = strikerName(Kind::Wrecking, index);
   const engine::BodyId anchorBody = physics().addBody(
       anchor, {.type = engine::BodyType::Static, .shapes = {engine::circleShape(5)}, .friction = 1, .bounce = 0});
   bass[index] = anchor.handle();
@@ -157,7 +158,7 @@ void AddObject::addWreckingBall(engine::Group& group, double anchorX, double anc
   engine::Image& weight = display.newImage(group, "assets/circle2.png", toFloat(width), toFloat(height));
   weight.setFillColor(kBlack);
   weight.setPosition(toFloat(ballX), toFloat(ballY));
-  makePiece(weight, "circle", index).striker = "wrecking " + std::to_string(index);
+  makePiece(weight, pieceKind(Kind::Wrecking).tag, index).striker = strikerName(Kind::Wrecking, index);
   const engine::BodyId ballBody = physics().addBody(weight, roundPieceBody(width, 50));
   ball[index] = weight.handle();
 
@@ -169,7 +170,7 @@ void AddObject::addWreckingBall(engine::Group& group, double anchorX, double anc
   rod.setAnchor(0.5f, 0);
   rod.setPosition(toFloat(anchorX), toFloat(anchorY));
   rod.setRotation(toFloat(ceilAngle(anchorY - ballY, anchorX - ballX) + 90));
-  makePiece(rod, "circle", index).striker = "wrecking " + std::to_string(index);
+  makePiece(rod, pieceKind(Kind::Wrecking).tag, index).striker = strikerName(Kind::Wrecking, index);
   const engine::BodyId rodBody = physics().addBody(rod, {.type = engine::BodyType::Dynamic, .friction = 1});
   connectionT[index] = rod.handle();
 
@@ -183,18 +184,18 @@ void AddObject::addSpill(engine::Group& group, double x, double y, double width,
   engine::Rect& spill = game_.engine.display().newRect(group, toFloat(x), toFloat(y), toFloat(width), toFloat(height));
   spill.setFillColor(kPieceYellow);
   spill.setStroke(kBlack, 1);
-  makePiece(spill, "", index);
-  addPieceBody("spill", spill);
-  if (game_.debug) game_.levelBuilder.attachEditing(spill, design, "spill");
+  makePiece(spill, pieceKind(Kind::Spill).tag, index);
+  addPieceBody(pieceKind(Kind::Spill), spill);
+  if (game_.debug) game_.levelBuilder.attachEditing(spill, design, pieceKind(Kind::Spill));
 }
 
 void AddObject::addExplosion(engine::Group& group, double x, double y, double width, double height, int /*flag*/,
                              nlohmann::json& design, int index) {
   engine::Image& barrel = game_.engine.display().newImage(group, "assets/explosive.png", toFloat(width), toFloat(height));
   barrel.setPosition(toFloat(x), toFloat(y));
-  makePiece(barrel, "circle", index).striker = "explosion " + std::to_string(index);
-  addPieceBody("explosion", barrel);
-  if (game_.debug) game_.levelBuilder.attachEditing(barrel, design, "explosion");
+  makePiece(barrel, pieceKind(Kind::Explosion).tag, index).striker = strikerName(Kind::Explosion, index);
+  addPieceBody(pieceKind(Kind::Explosion), barrel);
+  if (game_.debug) game_.levelBuilder.attachEditing(barrel, design, pieceKind(Kind::Explosion));
 }
 
 void AddObject::startExplosionSweep(engine::Group& group, engine::Handle<engine::DisplayObject> barrel) {
@@ -216,9 +217,9 @@ void AddObject::addSeeSaw(engine::Group& group, double x, double y, double width
   plank.setAnchor(1, 0.5f);  // the middle of its right side is the pivot point
   plank.setPosition(toFloat(x), toFloat(y));
   plank.setRotation(toFloat(rotation));
-  makePiece(plank, "top", index);
-  addPieceBody("seesaw", plank);
-  if (game_.debug) game_.levelBuilder.attachEditing(plank, design, "seesaw");
+  makePiece(plank, pieceKind(Kind::Seesaw).tag, index);
+  addPieceBody(pieceKind(Kind::Seesaw), plank);
+  if (game_.debug) game_.levelBuilder.attachEditing(plank, design, pieceKind(Kind::Seesaw));
 
   engine::Rect& block = display.newRect(group, 0, 0, 10, 10);
   block.setFillColor(kBlack);
@@ -232,13 +233,13 @@ void AddObject::addSeeSaw(engine::Group& group, double x, double y, double width
     post.setVisible(false);
     post.setAnchor(1, 1);
     post.setPosition(toFloat(postX), toFloat(y + 15));
-    Piece& piece = makePiece(post, tag, 0);
-    piece.ID.clear();
+    makePiece(post, tag, 0).state = PostState{};
     const engine::BodyId postBody = physics().addBody(post, {.type = engine::BodyType::Static, .friction = 1});
     // A post lets balls through once the plank has met it.
     physics().addPreCollisionListener(postBody, [](engine::PreCollision& c) {
       const Piece* self = pieceOf(c.selfObject);
-      if (self && self->rampCol && tagOf(c.otherObject) == "circle") c.disable();
+      const PostState* open = self ? std::get_if<PostState>(&self->state) : nullptr;
+      if (open && open->rampCol && tagOf(c.otherObject) == "circle") c.disable();
     });
   }
   if (!game_.debug) {
@@ -261,24 +262,22 @@ void AddObject::addPiston(engine::Group& group, double x, double y, double width
                           double rotation, double power, nlohmann::json& design, int index) {
   engine::Image& piston = game_.engine.display().newImage(group, "assets/heavyThruster.png", toFloat(width), toFloat(height));
   piston.setPosition(toFloat(x), toFloat(y));
-  Piece& piece = makePiece(piston, "piston", index);
-  piece.power = power;
-
   const PistonClass cls = pistonClass(power);
+  PistonState& stroke = makePiece(piston, pieceKind(Kind::Piston).tag, index).state.emplace<PistonState>(
+      PistonState{.power = power, .pTime = cls.pTime, .pXPosition = cls.pXPosition});
+
   showPistonPower(piston, power);
-  piece.pTime = cls.pTime;
-  piece.pXPosition = cls.pXPosition;
-  addPieceBody("piston", piston);  // mirrored with the piston
+  addPieceBody(pieceKind(Kind::Piston), piston);  // mirrored with the piston
   // Its rotation is not shown, so the editor is told what it was built with.
-  if (game_.debug) game_.levelBuilder.attachEditing(piston, design, "piston", rotation);
+  if (game_.debug) game_.levelBuilder.attachEditing(piston, design, pieceKind(Kind::Piston), rotation);
 
   game_.sound.piston();
 
   // The stroke waits, paused with every transition, for the start button,
   // and goes from where the piston stands then (the editor may have moved it).
   auto& transitions = game_.engine.transitions();
-  transitions.to(piston, {.timeMs = piece.pTime, .easing = engine::Easing::OutSine,
-                          .x = toFloat(piece.pXPosition), .y = toFloat(piece.pYPosition), .relative = true});
+  transitions.to(piston, {.timeMs = stroke.pTime, .easing = engine::Easing::OutSine,
+                          .x = toFloat(stroke.pXPosition), .y = toFloat(stroke.pYPosition), .relative = true});
   transitions.pauseAll();
 }
 

@@ -12,7 +12,7 @@
 #include "play/level_builder.h"
 #include "play/level_design.h"
 #include "play/piece.h"
-#include "play/to_float.h"
+#include "play/piece_kinds.h"
 
 namespace vimbrel {
 namespace {
@@ -33,7 +33,7 @@ bool isSmall(const engine::DisplayObject& man) { return man.width() < 20; }
 // The index of a man's (or his marker's) placement record.
 int manIndex(const engine::DisplayObject& man) {
   const Piece* piece = pieceOf(man);
-  return piece && !piece->ID.empty() ? std::stoi(piece->ID) : 0;
+  return piece ? piece->index : 0;
 }
 
 std::string orderText(const nlohmann::json& order) {
@@ -96,8 +96,7 @@ void AddObject::addMan(engine::Group& group, double x, double y, double scale, c
   engine::Image& man = display.newImage(group, "assets/stickMan.png", small ? 14.5f : 29, small ? 30.0f : 60);
   man.setFillColor({0, 0, 0, 1});
   man.setPosition(toFloat(x), toFloat(y));
-  Piece& piece = makePiece(man, "man2", index);
-  piece.order = orderText(order);
+  makePiece(man, pieceKind(Kind::Man).tag, index).state = ManState{.order = orderText(order)};
   physics().addBody(man, {.type = engine::BodyType::Static, .shapes = manShapes(), .friction = 1});
   engine::Handle<engine::Group> scene = group.groupHandle();
   const AttemptHandle made = handleOf(attempt);
@@ -110,7 +109,7 @@ void AddObject::addMan(engine::Group& group, double x, double y, double scale, c
     if (const auto a = current(made); a && g) choose(*a, *g, *e.target, design);
     return !game_.debug;
   });
-  if (game_.debug) game_.levelBuilder.attachEditing(man, design, "man");
+  if (game_.debug) game_.levelBuilder.attachEditing(man, design, pieceKind(Kind::Man));
   // The labels lie above the man.
   if (engine::Group* labels = attempt.labels.get()) labels->toFront();
 }
@@ -140,8 +139,9 @@ void AddObject::watchUnchosen(LevelAttempt& attempt, engine::Group& group, engin
 
 void AddObject::choose(LevelAttempt& attempt, engine::Group& group, engine::DisplayObject& man,
                        nlohmann::json& design) {
-  Piece* piece = pieceOf(man);
-  if (!piece || game_.addMenu.paused || game_.started || piece->moved || piece->taggedForDeathBool) return;
+  Piece* manPiece = pieceOf(man);
+  ManState* piece = manPiece ? manPiece->man() : nullptr;
+  if (!piece || game_.addMenu.paused || game_.started || manPiece->moved || piece->taggedForDeathBool) return;
   const bool noLimit = game_.saveTable.levelNumber >= 55;
   if (!noLimit && attempt.numberInt >= wholeNumber(design, "toSelect")) return;
   engine::Group* labels = attempt.labels.get();
@@ -156,9 +156,8 @@ void AddObject::choose(LevelAttempt& attempt, engine::Group& group, engine::Disp
 
   engine::Image& marker = display.newImage(*markers, "assets/stickMan2.png", man.width(), man.height());
   marker.setPosition(man.x(), man.y());
-  Piece& markerPiece = makePiece(marker, "man", piece->ID.empty() ? 0 : std::stoi(piece->ID));
-  markerPiece.number = attempt.numberInt;
-  markerPiece.partner = man.handle();
+  const int index = manPiece->index;
+  makePiece(marker, "man", index).state = MarkerState{.number = attempt.numberInt, .partner = man.handle()};
   piece->partner = marker.handle();
   const engine::BodyId body = physics().addBody(marker, {.type = engine::BodyType::Static,
                                                          .shapes = manShapes(), .friction = 1});
@@ -184,7 +183,7 @@ void AddObject::choose(LevelAttempt& attempt, engine::Group& group, engine::Disp
   if (small) label.setOutline(kPieceYellow, 2);
   labels->toFront();
 
-  game_.hints.watchHold(group, marker, markerPiece.ID.empty() ? 0 : std::stoi(markerPiece.ID), design);
+  game_.hints.watchHold(group, marker, index, design);
   marker.addTouchListener([this, scene, made, &design](const engine::TouchEvent& e) {
     if (e.phase != engine::TouchPhase::Ended || !e.target) return true;
     engine::Group* g = scene.get();
@@ -200,7 +199,8 @@ void AddObject::choose(LevelAttempt& attempt, engine::Group& group, engine::Disp
 
 void AddObject::unchoose(LevelAttempt& attempt, engine::Group& group, engine::DisplayObject& marker,
                          nlohmann::json& design) {
-  Piece* markerPiece = pieceOf(marker);
+  Piece* markerOf = pieceOf(marker);
+  MarkerState* markerPiece = markerOf ? markerOf->marker() : nullptr;
   if (!markerPiece || game_.addMenu.paused || game_.started) return;
   const int number = markerPiece->number;
   engine::Group* labels = attempt.labels.get();
@@ -213,7 +213,8 @@ void AddObject::unchoose(LevelAttempt& attempt, engine::Group& group, engine::Di
   }
   if (markers) {
     for (const auto& child : markers->children()) {
-      Piece* other = pieceOf(*child);
+      Piece* otherPiece = pieceOf(*child);
+      MarkerState* other = otherPiece ? otherPiece->marker() : nullptr;
       if (other && other->number > number) --other->number;
     }
   }
@@ -225,25 +226,28 @@ void AddObject::unchoose(LevelAttempt& attempt, engine::Group& group, engine::Di
   engine::DisplayObject* man = manHandle.get();
   if (!man) return;
   Piece* piece = pieceOf(*man);
+  ManState* state = piece ? piece->man() : nullptr;
   man->setAlpha(1);
   design["selected"] = wholeNumber(design, "selected") - 1;
   game_.addMenu.addMan(group, {wholeNumber(design, "toSelect"), wholeNumber(design, "selected"), std::nullopt});
   // Back as a plain man, with a plain body over his image.
   physics().addBody(*man, {.type = engine::BodyType::Static, .friction = 1});
   watchUnchosen(attempt, group, *man, design);
-  if (piece) {
-    piece->pID = "man2";
-    piece->taggedForDeathBool = false;
-    piece->partner.reset();
+  if (piece) piece->pID = "man2";
+  if (state) {
+    state->taggedForDeathBool = false;
+    state->partner.reset();
   }
 }
 
 void AddObject::chosenStruck(LevelAttempt& attempt, engine::Group& group, engine::DisplayObject& marker,
                              const engine::DisplayObject& striker, nlohmann::json& design) {
-  Piece* markerPiece = pieceOf(marker);
+  Piece* markerOf = pieceOf(marker);
+  MarkerState* markerPiece = markerOf ? markerOf->marker() : nullptr;
   if (!markerPiece) return;
   engine::DisplayObject* man = markerPiece->partner.get();
-  Piece* piece = man ? pieceOf(*man) : nullptr;
+  Piece* manPiece = man ? pieceOf(*man) : nullptr;
+  ManState* piece = manPiece ? manPiece->man() : nullptr;
   if (!piece || piece->hitChosen) return;
   piece->hitChosen = true;
 
@@ -288,7 +292,8 @@ void AddObject::chosenStruck(LevelAttempt& attempt, engine::Group& group, engine
 
 void AddObject::unchosenStruck(LevelAttempt& attempt, engine::Group& group, engine::DisplayObject& man,
                                const engine::DisplayObject& striker, nlohmann::json& design) {
-  Piece* piece = pieceOf(man);
+  Piece* manPiece = pieceOf(man);
+  ManState* piece = manPiece ? manPiece->man() : nullptr;
   if (!piece || piece->hitUnchosen) return;
   // Only pieces of the striking kind strike; the caller has looked at the other piece.
   piece->hitUnchosen = true;

@@ -8,7 +8,7 @@
 #include "play/add_object.h"
 #include "play/level_builder.h"
 #include "play/piece.h"
-#include "play/to_float.h"
+#include "play/piece_kinds.h"
 
 namespace vimbrel {
 AddObject::AddObject(Game& game) : game_(game) {
@@ -41,18 +41,18 @@ void AddObject::addCircle(engine::Group& group, double x, double y, double width
   engine::Image& ballImage = game_.engine.display().newImage(group, "assets/circle2.png", toFloat(width), toFloat(height));
   ballImage.setFillColor(kBlack);
   ballImage.setPosition(toFloat(x), toFloat(y));
-  makePiece(ballImage, "circle", index).striker = "circle " + std::to_string(index);
-  addPieceBody("circle", ballImage);
-  if (game_.debug) game_.levelBuilder.attachEditing(ballImage, design, "circle");
+  makePiece(ballImage, pieceKind(Kind::Circle).tag, index).striker = strikerName(Kind::Circle, index);
+  addPieceBody(pieceKind(Kind::Circle), ballImage);
+  if (game_.debug) game_.levelBuilder.attachEditing(ballImage, design, pieceKind(Kind::Circle));
 }
 
 void AddObject::addDonut(engine::Group& group, double x, double y, double width, double height, int /*flag*/,
                          nlohmann::json& design, int index) {
   engine::Image& ring = game_.engine.display().newImage(group, "assets/donut.png", toFloat(width), toFloat(height));
   ring.setPosition(toFloat(x), toFloat(y));
-  makePiece(ring, "circle", index).striker = "donut " + std::to_string(index);
-  addPieceBody("donut", ring);
-  if (game_.debug) game_.levelBuilder.attachEditing(ring, design, "donut");
+  makePiece(ring, pieceKind(Kind::Donut).tag, index).striker = strikerName(Kind::Donut, index);
+  addPieceBody(pieceKind(Kind::Donut), ring);
+  if (game_.debug) game_.levelBuilder.attachEditing(ring, design, pieceKind(Kind::Donut));
 }
 
 void AddObject::addSquare(engine::Group& group, double x, double y, double width, double height, int /*flag*/,
@@ -60,9 +60,9 @@ void AddObject::addSquare(engine::Group& group, double x, double y, double width
   // The record's height is the square's width and its width the height.
   engine::Rect& square = game_.engine.display().newRect(group, toFloat(x), toFloat(y), toFloat(height), toFloat(width));
   square.setFillColor(kBlack);
-  makePiece(square, "", index);
-  addPieceBody("square", square);
-  if (game_.debug) game_.levelBuilder.attachEditing(square, design, "square");
+  makePiece(square, pieceKind(Kind::Square).tag, index);
+  addPieceBody(pieceKind(Kind::Square), square);
+  if (game_.debug) game_.levelBuilder.attachEditing(square, design, pieceKind(Kind::Square));
 }
 
 void AddObject::addTriangle(engine::Group& group, double x, double y, double width, double height,
@@ -73,9 +73,9 @@ void AddObject::addTriangle(engine::Group& group, double x, double y, double wid
   triangle.setFillColor(kBlack);
   triangle.setPosition(toFloat(x), toFloat(y));
   triangle.setRotation(toFloat(rotation));
-  makePiece(triangle, "", index);
-  addPieceBody("triangle", triangle);
-  if (game_.debug) game_.levelBuilder.attachEditing(triangle, design, "triangle");
+  makePiece(triangle, pieceKind(Kind::Triangle).tag, index);
+  addPieceBody(pieceKind(Kind::Triangle), triangle);
+  if (game_.debug) game_.levelBuilder.attachEditing(triangle, design, pieceKind(Kind::Triangle));
 }
 
 void AddObject::addBox(engine::Group& group, double x, double y, double width, double height, double /*rotation*/,
@@ -83,9 +83,9 @@ void AddObject::addBox(engine::Group& group, double x, double y, double width, d
   engine::Rect& box = game_.engine.display().newRect(group, toFloat(x), toFloat(y), toFloat(width), toFloat(height));
   box.setFillColor(kPieceYellow);
   box.setStroke(kBlack, 3);
-  makePiece(box, "", index);
-  addPieceBody("box", box);
-  if (game_.debug) game_.levelBuilder.attachEditing(box, design, "box");
+  makePiece(box, pieceKind(Kind::Box).tag, index);
+  addPieceBody(pieceKind(Kind::Box), box);
+  if (game_.debug) game_.levelBuilder.attachEditing(box, design, pieceKind(Kind::Box));
 }
 
 void AddObject::addStraight(engine::Group& group, double x, double y, double height, double width,
@@ -95,9 +95,9 @@ void AddObject::addStraight(engine::Group& group, double x, double y, double hei
   bar.setAnchor(0, 0.5f);  // the middle of its left end
   bar.setPosition(toFloat(x), toFloat(y));
   bar.setRotation(toFloat(rotation));
-  makePiece(bar, "", index);
-  addPieceBody("straight", bar);
-  if (game_.debug) game_.levelBuilder.attachEditing(bar, design, "straight");
+  makePiece(bar, pieceKind(Kind::Straight).tag, index);
+  addPieceBody(pieceKind(Kind::Straight), bar);
+  if (game_.debug) game_.levelBuilder.attachEditing(bar, design, pieceKind(Kind::Straight));
 }
 
 void AddObject::addBounce(engine::Group& group, double x, double y, double width, double height, double rotation,
@@ -106,9 +106,9 @@ void AddObject::addBounce(engine::Group& group, double x, double y, double width
   bouncer.setAnchor(0, 1);  // its lower left corner
   bouncer.setPosition(toFloat(x), toFloat(y));
   bouncer.setRotation(toFloat(rotation));
-  makePiece(bouncer, "bounce", index);
-  addPieceBody("bounce", bouncer);
-  if (game_.debug) game_.levelBuilder.attachEditing(bouncer, design, "bounce");
+  makePiece(bouncer, pieceKind(Kind::Bounce).tag, index);
+  addPieceBody(pieceKind(Kind::Bounce), bouncer);
+  if (game_.debug) game_.levelBuilder.attachEditing(bouncer, design, pieceKind(Kind::Bounce));
 }
 
 }  // namespace vimbrel

@@ -11,6 +11,7 @@
 #include "engine/storage/json_text.h"
 #include "engine/storage/number_text.h"
 #include "engine/storage/preference_store.h"
+#include "play/piece_kinds.h"
 
 namespace vimbrel {
 
@@ -159,7 +160,8 @@ int wholeNumber(const nlohmann::json& record, const char* key) {
 
 std::vector<PiecePlace> piecesOf(const nlohmann::json& record) {
   std::vector<PiecePlace> out;
-  for (std::string_view kind : kPieceKinds) {
+  for (const PieceKind& row : pieceKinds()) {
+    const std::string_view kind = row.name;
     for (int i = 1; i <= pieceCount(record, kind); ++i) {
       if (placementRecord(record, kind, i)) out.push_back({std::string(kind), i});
     }
@@ -177,7 +179,8 @@ std::vector<std::string> clampsOf(const nlohmann::json& record, std::size_t most
       ++more;
     }
   };
-  for (std::string_view kind : kPieceKinds) {
+  for (const PieceKind& row : pieceKinds()) {
+    const std::string_view kind = row.name;
     const std::string countKey = std::string(kind) + "Count";
     if (!record.is_object() || !record.contains(countKey)) continue;
     const nlohmann::json& count = record[countKey];
@@ -220,10 +223,9 @@ nlohmann::json* placementRecord(nlohmann::json& record, std::string_view kind, i
 }
 
 std::span<const PlaceKeys> placeKeys(std::string_view kind) {
-  static constexpr PlaceKeys kWrecking[] = {{"xBass", "yBass"}, {"xBall", "yBall"}};
-  static constexpr PlaceKeys kOthers[] = {{"xposition", "yposition"}};
-  if (kind == "wrecking") return kWrecking;
-  return kOthers;
+  static constexpr PlaceKeys kByPosition[] = {{"xposition", "yposition"}};
+  const PieceKind* row = findKind(kind);
+  return row ? row->placeKeys : kByPosition;
 }
 
 double placementNumber(const nlohmann::json& placement, const char* key, double fallback) {

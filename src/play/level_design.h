@@ -6,7 +6,6 @@
 // "levelDesignFile". Keys this build does not know are kept as they are.
 #pragma once
 
-#include <array>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,11 +19,6 @@ class Game;
 
 inline constexpr const char* kDesignFileName = "levelDesignFile.json";
 inline constexpr const char* kDesignPreferenceKey = "levelDesignFile";
-
-/// The piece kinds in build order: later kinds are drawn above earlier ones.
-inline constexpr std::array<std::string_view, 13> kPieceKinds = {
-    "circle", "donut", "square", "wrecking", "spill", "triangle", "straight",
-    "bounce", "piston", "box", "seesaw", "explosion", "man"};
 
 /// Reads the design table from where the current mode keeps it; on failure
 /// returns null and says why in `error` (the file or key, and the cause).
@@ -44,9 +38,9 @@ struct PlaceKeys {
   const char* x;
   const char* y;
 };
-/// Where a kind's placement record says its piece stands: a wrecking ball
-/// by its anchor and its ball, every other piece by its position. Moving a
-/// piece moves every one of these points.
+/// Where a kind's placement record says its piece stands (the kind's
+/// `placeKeys` in the table of kinds; a name no kind has, by its position).
+/// Moving a piece moves every one of these points.
 std::span<const PlaceKeys> placeKeys(std::string_view kind);
 /// A piece the build pass places: its kind and the 1-based index of its record.
 struct PiecePlace {

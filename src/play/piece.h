@@ -1,38 +1,64 @@
 // What the game keeps on a piece's display object: its tag for the
-// collision rules, the index of its placement record, and the fields of the
-// kinds that need more.
+// collision rules, the index of its placement record, and the state of the
+// kinds that need more (piston, see-saw post, man, chosen man's marker).
 #pragma once
 
 #include <algorithm>
 #include <string>
+#include <variant>
 
 #include "engine/display/display_object.h"
 #include "engine/physics/physics.h"
 
 namespace vimbrel {
 
-struct Piece {
-  std::string pID;  // the tag the collision rules test ("circle", "bounce", ...); empty: none
-  std::string ID;   // the placement record's index, as text
-  bool moved = false;
-  /// A striking piece's name in the trace: its kind and index ("circle 2",
-  /// "wrecking 1", "blast of explosion 1").
-  std::string striker;
-  // Pistons.
+/// A piston's power and its stroke.
+struct PistonState {
   double power = 0;
   double pTime = 20;
   double pXPosition = 0;
   double pYPosition = 0;
-  // See-saw side posts: the post lets balls through once the plank has met it.
+};
+/// A see-saw's side post: it lets balls through once the plank has met it.
+struct PostState {
   bool rampCol = false;
-  // Men: chosen, and whether a strike of him chosen or unchosen has been judged.
+};
+/// A man: whether he is chosen, whether a strike of him chosen or unchosen
+/// has been judged, the designer's order mark (kept for the editor), and
+/// while chosen the marker standing over him.
+struct ManState {
   bool taggedForDeathBool = false;
   bool hitChosen = false;
   bool hitUnchosen = false;
-  std::string order;  // the designer's mark, kept for the editor
-  // A chosen marker: the choice number; marker and man know each other.
+  std::string order;
+  engine::Handle<engine::DisplayObject> partner;
+};
+/// A chosen man's marker: the choice number, and the man it stands over.
+struct MarkerState {
   int number = 0;
   engine::Handle<engine::DisplayObject> partner;
+};
+
+struct Piece {
+  std::string pID;  // the tag the collision rules test ("circle", "bounce", ...); empty: none
+  /// The index of its placement record, from 1; 0 for a piece without one
+  /// (the see-saw's posts, the blast's probe and fragments, the burst's particles).
+  int index = 0;
+  bool moved = false;
+  /// A striking piece's name in the trace: its kind and index ("circle 2",
+  /// "wrecking 1", "blast of explosion 1").
+  std::string striker;
+  /// What the kinds that need more keep.
+  std::variant<std::monostate, PistonState, PostState, ManState, MarkerState> state;
+
+  PistonState* piston() { return std::get_if<PistonState>(&state); }
+  const PistonState* piston() const { return std::get_if<PistonState>(&state); }
+  PostState* post() { return std::get_if<PostState>(&state); }
+  ManState* man() { return std::get_if<ManState>(&state); }
+  const ManState* man() const { return std::get_if<ManState>(&state); }
+  MarkerState* marker() { return std::get_if<MarkerState>(&state); }
+  /// A piston's power; 0 for every other piece.
+  double power() const { return piston() ? piston()->power : 0; }
 };
 
 /// The piece riding on an object, or nullptr for an object that is no piece.
@@ -48,7 +74,7 @@ inline const std::string& tagOf(const engine::DisplayObject& object) {
 }
 /// Makes the object a piece with this tag and index.
 inline Piece& makePiece(engine::DisplayObject& object, std::string pID, int index) {
-  object.userData() = Piece{std::move(pID), std::to_string(index)};
+  object.userData() = Piece{.pID = std::move(pID), .index = index};
   return *pieceOf(object);
 }
 

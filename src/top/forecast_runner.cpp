@@ -17,6 +17,7 @@
 #include "play/level_catalogue.h"
 #include "play/level_design.h"
 #include "play/piece.h"
+#include "play/piece_kinds.h"
 #include "top/scenes.h"
 
 namespace vimbrel {
@@ -132,17 +133,17 @@ struct ForecastRunner::Impl {
   // The man of the level now built with this placement index.
   engine::DisplayObject* man(int index) {
     engine::Group* group = engine->scenes().currentGroup();
-    return group ? find(*group, std::to_string(index)) : nullptr;
+    return group ? find(*group, index) : nullptr;
   }
 
-  engine::DisplayObject* find(engine::Group& group, const std::string& id) {
+  engine::DisplayObject* find(engine::Group& group, int index) {
     for (const auto& child : group.children()) {
       const Piece* piece = pieceOf(*child);
-      if (piece && piece->pID == "man2" && piece->ID == id && child->kind() == engine::DisplayObject::Kind::Image) {
+      if (piece && piece->pID == "man2" && piece->index == index && child->kind() == engine::DisplayObject::Kind::Image) {
         return child.get();
       }
       if (child->kind() == engine::DisplayObject::Kind::Group) {
-        if (auto* found = find(static_cast<engine::Group&>(*child), id)) return found;
+        if (auto* found = find(static_cast<engine::Group&>(*child), index)) return found;
       }
     }
     return nullptr;
@@ -269,7 +270,7 @@ bool ForecastRunner::screenshot(const std::filesystem::path& file, std::string* 
 std::vector<int> menOf(const nlohmann::json& record) {
   std::vector<int> out;
   for (const PiecePlace& piece : piecesOf(record)) {
-    if (piece.kind == "man") out.push_back(piece.index);
+    if (isKind(piece.kind, Kind::Man)) out.push_back(piece.index);
   }
   return out;
 }

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "play/level_design.h"
+#include "play/piece_kinds.h"
 #include "thinking.h"
 
 namespace vimbrel::levels {
@@ -114,7 +115,7 @@ Thinking thinkingOf(const Trace& trace, const Forecast& answer, int count) {
 int menHeights(const nlohmann::json& record) {
   std::vector<double> feet;
   for (const PiecePlace& p : piecesOf(record)) {
-    if (p.kind != "man") continue;
+    if (!isKind(p.kind, Kind::Man)) continue;
     const nlohmann::json* place = placementRecord(record, "man", p.index);
     if (!place) continue;
     // A small man is drawn half size about the same centre.

@@ -19,6 +19,7 @@
 #include <map>
 
 #include "thinking.h"
+#include "play/piece_kinds.h"
 
 namespace vimbrel::levels {
 namespace {
@@ -69,7 +70,7 @@ double halfWidth(const TracedPiece& piece) {
 std::vector<const Episode*> startMovers(const Trace& trace) {
   std::vector<const Episode*> out;
   for (const Episode& e : trace.episodes) {
-    const bool pushedAtStart = e.cause >= 0 && trace.pieces[static_cast<std::size_t>(e.cause)].kind == "piston";
+    const bool pushedAtStart = e.cause >= 0 && isKind(trace.pieces[static_cast<std::size_t>(e.cause)].kind, Kind::Piston);
     if (e.ms <= kStartMs && (e.cause < 0 || pushedAtStart)) out.push_back(&e);
   }
   std::stable_sort(out.begin(), out.end(), [](const Episode* a, const Episode* b) { return a->ms < b->ms; });
@@ -208,7 +209,7 @@ void plainMotion(const Trace& trace, const Episode& e, std::vector<std::pair<dou
   };
   Vec p = from;
   double t = 0;
-  if (piece.kind == "wrecking") {
+  if (isKind(piece.kind, Kind::Wrecking)) {
     // A pendulum about its anchor.
     const Vec arm = from - of(piece.anchor);
     const double len = length(arm);

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "play/level_design.h"
+#include "play/piece_kinds.h"
 
 namespace vimbrel::levels {
 namespace {
@@ -45,7 +46,9 @@ LayoutPoint moved(const LayoutPoint& p, bool mirror, double dx, double dy) {
 }
 
 // Balls and rings roll alike; every other kind matches only its own.
-std::string classOf(const std::string& kind) { return kind == "donut" ? "circle" : kind; }
+std::string classOf(const std::string& kind) {
+  return isKind(kind, Kind::Donut) ? std::string(pieceKind(Kind::Circle).name) : kind;
+}
 
 double pairCost(const LayoutPoint& a, const LayoutPoint& b) {
   const double apart = std::hypot(a.x - b.x, a.y - b.y) + (std::abs(a.w - b.w) + std::abs(a.h - b.h)) / 2 +
@@ -107,7 +110,8 @@ std::vector<LayoutPoint> layoutOf(const nlohmann::json& record) {
   for (const PiecePlace& piece : piecesOf(record)) {
     // The men stand in a row on the floor in most levels: they tell levels
     // apart less than they hide a repeat.
-    if (piece.kind == "man") continue;
+    const PieceKind* row = findKind(piece.kind);
+    if (!row || row->kind == Kind::Man) continue;
     const nlohmann::json* place = placementRecord(record, piece.kind, piece.index);
     if (!place) continue;
     auto n = [place](const char* key) { return placementNumber(*place, key); };
@@ -115,30 +119,44 @@ std::vector<LayoutPoint> layoutOf(const nlohmann::json& record) {
     const double r = n("rotation");
     // A block's line is its long side's.
     const double axis = p.h > p.w ? r + 90 : r;
-    const std::string& k = piece.kind;
-    if (k == "square") {
-      std::swap(p.w, p.h);  // drawn with its record's height as its width
-    } else if (k == "straight") {
-      // Placed by the middle of its left end.
-      p.x += p.w / 2 * std::cos(r * kRadians), p.y += p.w / 2 * std::sin(r * kRadians);
-      p.facing = axis, p.line = true;
-    } else if (k == "seesaw") {
-      // Placed by its pivot, the middle of its right side.
-      p.x -= p.w / 2 * std::cos(r * kRadians), p.y -= p.w / 2 * std::sin(r * kRadians);
-      p.facing = axis, p.line = true;
-    } else if (k == "box" || k == "bounce") {
-      p.facing = axis, p.line = true;
-    } else if (k == "triangle") {
-      // The slope's outward side: away from the right angle at the lower right, turned.
-      const double nx = -p.h / 2, ny = -p.w / 2, c = std::cos(r * kRadians), s = std::sin(r * kRadians);
-      p.facing = angleOf(nx * c - ny * s, nx * s + ny * c);
-    } else if (k == "piston") {
-      p.facing = n("power") < 0 ? 180 : 0;
-    } else if (k == "wrecking") {
-      p.x = n("xBall"), p.y = n("yBall");
-      p.facing = angleOf(n("xBall") - n("xBass"), n("yBall") - n("yBass"));
+    if (row->sidesSwapped) std::swap(p.w, p.h);  // drawn with its record's height as its width
+    switch (row->kind) {
+      case Kind::Straight:
+        // Placed by the middle of its left end.
+        p.x += p.w / 2 * std::cos(r * kRadians), p.y += p.w / 2 * std::sin(r * kRadians);
+        p.facing = axis, p.line = true;
+        break;
+      case Kind::Seesaw:
+        // Placed by its pivot, the middle of its right side.
+        p.x -= p.w / 2 * std::cos(r * kRadians), p.y -= p.w / 2 * std::sin(r * kRadians);
+        p.facing = axis, p.line = true;
+        break;
+      case Kind::Box:
+      case Kind::Bounce: p.facing = axis, p.line = true; break;
+      case Kind::Triangle: {
+        // The slope's outward side: away from the right angle at the lower right, turned.
+        const double nx = -p.h / 2, ny = -p.w / 2, c = std::cos(r * kRadians), s = std::sin(r * kRadians);
+        p.facing = angleOf(nx * c - ny * s, nx * s + ny * c);
+        p.faces = true;
+        break;
+      }
+      case Kind::Piston:
+        p.facing = n("power") < 0 ? 180 : 0;
+        p.faces = true;
+        break;
+      case Kind::Wrecking:
+        p.x = n("xBall"), p.y = n("yBall");
+        p.facing = angleOf(n("xBall") - n("xBass"), n("yBall") - n("yBass"));
+        p.faces = true;
+        break;
+      case Kind::Circle:
+      case Kind::Donut:
+      case Kind::Square:
+      case Kind::Spill:
+      case Kind::Explosion:
+      case Kind::Man: break;  // a point without a facing
     }
-    p.faces = p.line || k == "triangle" || k == "piston" || k == "wrecking";
+    p.faces = p.faces || p.line;
     out.push_back(p);
   }
   return out;

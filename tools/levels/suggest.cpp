@@ -8,6 +8,7 @@
 #include <random>
 
 #include "play/level_design.h"
+#include "play/piece_kinds.h"
 #include "workbench.h"
 
 namespace vimbrel::levels {
@@ -47,7 +48,7 @@ class Mutator {
     if (pieces.empty()) return {};
     const PiecePlace& p = pieces[static_cast<std::size_t>(pick(static_cast<int>(pieces.size())))];
     nlohmann::json& placement = placementOf(record, p);
-    const double dx = std::round(between(-20, 20)), dy = p.kind == "man" ? 0 : std::round(between(-20, 20));
+    const double dx = std::round(between(-20, 20)), dy = isKind(p.kind, Kind::Man) ? 0 : std::round(between(-20, 20));
     auto shift = [&](const char* xKey, const char* yKey) {
       if (!placement.contains(xKey) || !placement[xKey].is_number()) return;
       placement[xKey] = clampTo(placement[xKey].get<double>() + dx, kLeft + 10, kRight - 10);
@@ -63,7 +64,7 @@ class Mutator {
   std::string resize(nlohmann::json& record) {
     std::vector<PiecePlace> sized;
     for (const PiecePlace& p : piecesOf(record)) {
-      if (p.kind != "man" && placementOf(record, p).contains("width")) sized.push_back(p);
+      if (!isKind(p.kind, Kind::Man) && placementOf(record, p).contains("width")) sized.push_back(p);
     }
     if (sized.empty()) return {};
     const PiecePlace& p = sized[static_cast<std::size_t>(pick(static_cast<int>(sized.size())))];

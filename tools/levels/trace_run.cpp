@@ -23,6 +23,7 @@
 #include "play/level_catalogue.h"
 #include "play/level_design.h"
 #include "play/piece.h"
+#include "play/piece_kinds.h"
 #include "top/scenes.h"
 
 namespace vimbrel::levels {
@@ -238,10 +239,10 @@ void Tracer::discover(const nlohmann::json& record) {
       return;
     }
     if (p->pID == "man2") {
-      trace_.men.push_back({p->ID.empty() ? 0 : std::stoi(p->ID), o.x(), o.y(), o.width() < 20});
+      trace_.men.push_back({p->index, o.x(), o.y(), o.width() < 20});
       return;
     }
-    const int index = p->ID.empty() ? 0 : std::stoi(p->ID);
+    const int index = p->index;
     if (index == 0) return;  // posts, probes, fragments, particles
     TracedPiece piece{.index = index};
     auto round = [&](const char* kind, double fullWeightWidth) {
@@ -281,8 +282,8 @@ void Tracer::discover(const nlohmann::json& record) {
           piece.kind = "bounce";
         } else if (path == "assets/heavyThruster.png") {
           piece.kind = "piston";
-          piece.power = p->power;
-          piece.dynamic = p->power != 0;
+          piece.power = p->power();
+          piece.dynamic = p->power() != 0;
         } else if (p->pID == "top") {
           piece.kind = "seesaw";
           piece.dynamic = true;
@@ -314,7 +315,7 @@ int Tracer::fragmentBarrel(const engine::DisplayObject& rock) const {
   int best = -1;
   double bestMiss = std::numeric_limits<double>::infinity();
   for (std::size_t i = 0; i < trace_.pieces.size(); ++i) {
-    if (trace_.pieces[i].kind != "explosion") continue;
+    if (!isKind(trace_.pieces[i].kind, Kind::Explosion)) continue;
     const engine::DisplayObject* barrel = motion_[i].object.get();
     if (!barrel) continue;
     const double d = std::hypot(rock.x() - barrel->x(), rock.y() - barrel->y());
@@ -335,7 +336,7 @@ int Tracer::pieceOfObject(engine::DisplayObject& object) {
   if (!p || (p->pID != "circle" && p->pID != "non-circle") || object.kind() != engine::DisplayObject::Kind::Image) {
     return -1;
   }
-  if (static_cast<const engine::Image&>(object).path() != "assets/circle2.png" || !(p->ID.empty() || p->ID == "0")) {
+  if (static_cast<const engine::Image&>(object).path() != "assets/circle2.png" || p->index != 0) {
     return -1;
   }
   const int barrel = fragmentBarrel(object);
@@ -517,8 +518,8 @@ Trace Tracer::run(const TraceJob& job) {
   }
   walk(*scene, [&](engine::DisplayObject& o) {
     const Piece* p = pieceOf(o);
-    if (!p || (p->pID != "man" && p->pID != "man2") || !physics.isAlive(physics.bodyOf(o)) || p->ID.empty()) return;
-    watchMan(o, std::stoi(p->ID));
+    if (!p || (p->pID != "man" && p->pID != "man2") || !physics.isAlive(physics.bodyOf(o)) || p->index == 0) return;
+    watchMan(o, p->index);
   });
   for (std::size_t i = 0; i < trace_.pieces.size(); ++i) {
     if (!trace_.pieces[i].dynamic) continue;
