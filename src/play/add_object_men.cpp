@@ -13,6 +13,7 @@
 #include "play/level_design.h"
 #include "play/piece.h"
 #include "play/piece_kinds.h"
+#include "play/to_float.h"
 
 namespace vimbrel {
 namespace {

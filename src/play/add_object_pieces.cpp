@@ -9,6 +9,7 @@
 #include "play/level_builder.h"
 #include "play/piece.h"
 #include "play/piece_kinds.h"
+#include "play/to_float.h"
 
 namespace vimbrel {
 AddObject::AddObject(Game& game) : game_(game) {
