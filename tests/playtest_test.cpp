@@ -36,6 +36,21 @@ std::pair<unsigned, unsigned> pngSize(const std::string& png) {
 
 const std::string kResources = std::string(" --resources ") + VIMBREL_SOURCE_RESOURCES;
 
+nlohmann::json shippedRecord(const std::string& key) {
+  return nlohmann::json::parse(
+      readFile(std::filesystem::path(VIMBREL_SOURCE_RESOURCES) / "levelDesignFile.json"))[key];
+}
+
+// The tag a play-tester sees over man `index` (1-based) of a level whose men
+// stand in distinct columns: his place counted from the left.
+int tagOf(const nlohmann::json& record, int index) {
+  const auto& men = record["manInt"];
+  const double x = men[static_cast<std::size_t>(index - 1)]["xposition"].get<double>();
+  int tag = 1;
+  for (const auto& man : men) tag += man["xposition"].get<double>() < x ? 1 : 0;
+  return tag;
+}
+
 }  // namespace
 
 TEST(PlayTest, StillIsThePlayersScreenAtTheSizeAsked) {
@@ -54,18 +69,21 @@ TEST(PlayTest, StillIsThePlayersScreenAtTheSizeAsked) {
 }
 
 TEST(PlayTest, PlaySaysOnlyWhoBurstWhenAndTheOutcome) {
-  // Level 2: one man to choose; the recorded answer is man 2, and man 2 is
-  // the first struck, so choosing man 1 loses.
-  const auto design = nlohmann::json::parse(
-      readFile(std::filesystem::path(VIMBREL_SOURCE_RESOURCES) / "levelDesignFile.json"));
-  const int answer = design["level2"]["answer"]["forecast"][0].get<int>();
+  // Level 1: one man to choose, and the men are placed out of their order
+  // from the left, which the tags follow (so they tell nothing of how the
+  // designer placed them): the answer is named by its tag, and the first man
+  // struck, so choosing another loses.
+  const auto record = shippedRecord("level1");
+  const int answerIndex = record["answer"]["forecast"][0].get<int>();
+  const int answer = tagOf(record, answerIndex);
+  ASSERT_NE(answer, answerIndex) << "level 1 no longer shows tags that differ from placement";
   const int wrong = answer == 1 ? 2 : 1;
   const std::regex allowed(R"((man \d+ at \d+\.\d\d s|COMPLETE|TRY AGAIN))");
   for (const auto& [forecast, result] :
        {std::pair{answer, "COMPLETE"}, std::pair{wrong, "TRY AGAIN"}}) {
     std::string output;
     ASSERT_EQ(
-        runLevels("play 2 --forecast " + std::to_string(forecast) + kResources, &output, false), 0)
+        runLevels("play 1 --forecast " + std::to_string(forecast) + kResources, &output, false), 0)
         << output;
     std::istringstream lines(output);
     std::vector<std::string> said;
@@ -82,7 +100,10 @@ TEST(PlayTest, PlaySaysOnlyWhoBurstWhenAndTheOutcome) {
 TEST(PlayTest, FramesFollowTheRunUntilTheOutcome) {
   TempDir dir;
   std::string output;
-  ASSERT_EQ(runLevels("play 1 --forecast 1 --frames-dir " + (dir / "frames").string() + kResources,
+  const auto record = shippedRecord("level1");
+  const int answer = tagOf(record, record["answer"]["forecast"][0].get<int>());
+  ASSERT_EQ(runLevels("play 1 --forecast " + std::to_string(answer) + " --frames-dir " +
+                          (dir / "frames").string() + kResources,
                       &output, false),
             0)
       << output;

@@ -1,6 +1,7 @@
 #include "top/forecast_runner.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <random>
 
@@ -117,10 +118,10 @@ struct ForecastRunner::Impl {
     if (!scene) return;
     auto& display = engine->display();
     engine::Group& tags = display.newGroup(scene);
-    for (int index : menOf(record)) {
-      const engine::DisplayObject* m = man(index);
-      if (!m) continue;
-      const std::string text = std::to_string(index);
+    const std::vector<int> order = readingOrder(record);
+    for (std::size_t tag = 0; tag < order.size(); ++tag) {
+      const engine::DisplayObject* m = man(order[tag]);
+      const std::string text = std::to_string(tag + 1);
       const float width = kTagDigitWidth * static_cast<float>(text.size()) + kTagPadding;
       const float y = m->y() - m->height() / 2 - kTagAboveHead - kTagHeight / 2;
       engine::Rect& box = display.newRect(tags, m->x(), y, width, kTagHeight);
@@ -128,6 +129,27 @@ struct ForecastRunner::Impl {
       box.setStroke({0, 0, 0, 1}, 1);
       display.newText(tags, text, m->x(), y, kFontName, kTagTextSize).setFillColor({0, 0, 0, 1});
     }
+  }
+
+  // The built men by where they stand: left first; men within a few units of
+  // one column, top first.
+  std::vector<int> readingOrder(const nlohmann::json& record) {
+    struct Standing {
+      int index;
+      float x, y;
+    };
+    std::vector<Standing> men;
+    for (int index : menOf(record)) {
+      if (const engine::DisplayObject* m = man(index)) men.push_back({index, m->x(), m->y()});
+    }
+    constexpr float kColumn = 5;
+    std::stable_sort(men.begin(), men.end(), [](const Standing& a, const Standing& b) {
+      if (std::abs(a.x - b.x) >= kColumn) return a.x < b.x;
+      return a.y < b.y;
+    });
+    std::vector<int> order;
+    for (const Standing& s : men) order.push_back(s.index);
+    return order;
   }
 
   // The man of the level now built with this placement index.
@@ -262,6 +284,11 @@ bool ForecastRunner::picture(const nlohmann::json& record, int level, const std:
 }
 
 void ForecastRunner::tagMen(bool on) { impl_->tagMen = on; }
+
+std::vector<int> ForecastRunner::menInReadingOrder(const nlohmann::json& record, int level) {
+  if (!impl_->enter(record, level)) return {};
+  return impl_->readingOrder(record);
+}
 
 bool ForecastRunner::screenshot(const std::filesystem::path& file, std::string* error) {
   return impl_->engine->saveScreenshot(file, error);

@@ -87,8 +87,14 @@ class ForecastRunner final {
   /// Level scene `level` built from `record`, as the player first sees it, saved as a PNG.
   bool picture(const nlohmann::json& record, int level, const std::filesystem::path& file, std::string* error);
   /// From now on every level entered shows a small tag over each man's head
-  /// with his index in the placement list, so a play-tester can name him.
+  /// with his number in reading order (`menInReadingOrder`), so a play-tester
+  /// can name him without learning the order the designer placed the men in.
   void tagMen(bool on);
+  /// The placement indices of the men of level scene `level` built from
+  /// `record`, as a reader meets them: left to right, and top to bottom where
+  /// two stand one above the other. Tag n names the man at n - 1. Empty when
+  /// the level cannot be built.
+  std::vector<int> menInReadingOrder(const nlohmann::json& record, int level);
   /// The screen as it is now, saved as a PNG.
   bool screenshot(const std::filesystem::path& file, std::string* error);
 

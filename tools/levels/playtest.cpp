@@ -52,12 +52,11 @@ std::optional<ScreenPixels> parseScreen(const std::string& text) {
   return screen;
 }
 
-std::optional<Forecast> parseForecast(const std::string& text, const nlohmann::json& record,
+std::optional<Forecast> parseForecast(const std::string& text, const std::vector<int>& tagged,
                                       int level, std::string* error) {
-  const std::vector<int> men = menOf(record);
   const LevelInfo info = levelInfo(level);
   const std::size_t most =
-      info.hidesMenCount ? men.size() : static_cast<std::size_t>(info.toSelect);
+      info.hidesMenCount ? tagged.size() : static_cast<std::size_t>(info.toSelect);
   Forecast forecast;
   std::size_t at = 0;
   while (at <= text.size()) {
@@ -74,9 +73,9 @@ std::optional<Forecast> parseForecast(const std::string& text, const nlohmann::j
       *error = "a forecast is men's numbers separated by commas, like 3,1,2, not \"" + text + "\"";
       return std::nullopt;
     }
-    if (std::find(men.begin(), men.end(), man) == men.end()) {
+    if (man < 1 || static_cast<std::size_t>(man) > tagged.size()) {
       *error = "level " + std::to_string(level) + " has no man " + part + " (its men are 1 to " +
-               std::to_string(men.size()) + ")";
+               std::to_string(tagged.size()) + ")";
       return std::nullopt;
     }
     if (std::find(forecast.begin(), forecast.end(), man) != forecast.end()) {
@@ -92,6 +91,7 @@ std::optional<Forecast> parseForecast(const std::string& text, const nlohmann::j
              std::to_string(forecast.size());
     return std::nullopt;
   }
+  for (int& man : forecast) man = tagged[static_cast<std::size_t>(man - 1)];
   return forecast;
 }
 
@@ -110,8 +110,15 @@ int stillPicture(const std::filesystem::path& resources, const nlohmann::json& r
 int playForecast(const std::filesystem::path& resources, const nlohmann::json& record, int level,
                  const std::string& text, const std::optional<std::filesystem::path>& framesDir,
                  ScreenPixels screen, std::ostream& out, std::ostream& err) {
+  auto runner = taggedRunner(resources, screen, err);
+  if (!runner) return 2;
+  const std::vector<int> tagged = runner->menInReadingOrder(record, level);
+  if (tagged.empty()) {
+    err << "vimbrel-levels: level " << level << " cannot be built\n";
+    return 2;
+  }
   std::string error;
-  const auto forecast = parseForecast(text, record, level, &error);
+  const auto forecast = parseForecast(text, tagged, level, &error);
   if (!forecast) {
     err << "vimbrel-levels: " << error << "\n";
     return 2;
@@ -125,9 +132,6 @@ int playForecast(const std::filesystem::path& resources, const nlohmann::json& r
       return 2;
     }
   }
-  auto runner = taggedRunner(resources, screen, err);
-  if (!runner) return 2;
-
   PlayOptions options;
   options.limitMs = kWatchAtMostMs;
   int written = 0;
@@ -157,7 +161,8 @@ int playForecast(const std::filesystem::path& resources, const nlohmann::json& r
   for (const Strike& strike : attempt.strikes) {
     const double burst = strike.ms + kBurstAfterMs;
     // A man struck in the last moment before the outcome has not burst yet.
-    if (burst <= attempt.ms) out << "man " << strike.man << " at " << secondsText(burst) << "\n";
+    const auto tag = std::find(tagged.begin(), tagged.end(), strike.man) - tagged.begin() + 1;
+    if (burst <= attempt.ms) out << "man " << tag << " at " << secondsText(burst) << "\n";
   }
   out << (attempt.result.empty() ? "NO OUTCOME after " + secondsText(attempt.ms) : attempt.result)
       << "\n";

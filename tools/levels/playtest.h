@@ -10,16 +10,18 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "top/forecast_runner.h"
 
 namespace vimbrel::levels {
 
-/// A forecast as a play-tester names it, "3,1,2": men by their index in the
-/// placement list (their tags). Empty, with a message, when it names a man
-/// the level does not show or one twice, none at all, or more men than the
-/// level lets a player choose.
-std::optional<Forecast> parseForecast(const std::string& text, const nlohmann::json& record,
+/// A forecast as a play-tester names it, "3,1,2": men by their tags, which
+/// number them in reading order (`tagged`: the placement index of tag n at
+/// n - 1), turned into placement indices. Empty, with a message, when it names
+/// a man the level does not show or one twice, none at all, or more men than
+/// the level lets a player choose.
+std::optional<Forecast> parseForecast(const std::string& text, const std::vector<int>& tagged,
                                       int level, std::string* error);
 
 /// "960x720": the screen in pixels, each side from 1 to 16384.
