@@ -373,6 +373,71 @@ json SaveTable::toJson() const {
   return out;
 }
 
+namespace {
+
+// The parts of a stored record, each read into the table; the fields this
+// build does not know are kept in `unknown`.
+
+void readLevels(RecordReader& reader, const json& stored, SaveTable& table, json& unknown) {
+  for (int n = 1; n <= kLevelCount; ++n) {
+    const std::string key = levelKey(n);
+    const json* entry = reader.record(stored, key);
+    if (!entry) continue;
+    LevelEntry& level = table.level(n);
+    reader.readInt(*entry, key, "number", level.number, inStageNumber(n), inStageNumber(n));
+    reader.readInt(*entry, key, "toSelect", level.toSelect, 1, kMostMen);
+    reader.readInt(*entry, key, "selected", level.selected, 0, kMostMen);
+    reader.readBool(*entry, key, "unlocked", level.unlocked);
+    reader.readInt(*entry, key, "correctSelected", level.correctSelected, 0, kMostMen);
+    reader.readOptionalBool(*entry, key, "showMan", level.showMan);
+    keepUnknown(unknown, key, unknownFields(*entry, kLevelFields));
+  }
+}
+
+void readCounters(RecordReader& reader, const json& stored, SaveTable& table, json& unknown) {
+  constexpr std::array<std::string_view, 1> kNumberField = {"number"};
+  for (auto [key, counter] : {std::pair{"lives", &table.lives}, std::pair{"hints", &table.hints},
+                              std::pair{"coins", &table.coins}}) {
+    if (const json* record = reader.record(stored, key)) {
+      reader.readCounter(*record, key, counter->number);
+      keepUnknown(unknown, key, unknownFields(*record, kNumberField));
+    }
+  }
+}
+
+void readStages(RecordReader& reader, const json& stored, SaveTable& table, json& unknown) {
+  constexpr std::array<std::string_view, 1> kUnlockedField = {"unlocked"};
+  for (int s = 1; s <= kStageCount; ++s) {
+    const std::string key = stageKey(s);
+    if (const json* record = reader.record(stored, key)) {
+      reader.readInt(*record, key, "unlocked", table.stageUnlocked(s), 1, kLevelsPerStage);
+      keepUnknown(unknown, key, unknownFields(*record, kUnlockedField));
+    }
+  }
+}
+
+void readAchievements(RecordReader& reader, const json& stored, SaveTable& table, json& unknown) {
+  if (const json* flags = reader.record(stored, "achievements")) {
+    for (std::size_t i = 0; i < kAchievementCount; ++i) {
+      reader.readBool(*flags, "achievements", kAchievementNames[i], table.achievementAt(i));
+    }
+    keepUnknown(unknown, "achievements", unknownFields(*flags, kAchievementNames));
+  }
+}
+
+void readToggles(RecordReader& reader, const json& stored, SaveTable& table, json& unknown) {
+  constexpr std::array<std::string_view, 1> kBoolField = {"bool"};
+  for (auto [key, toggle] : {std::pair{"tips", &table.tips}, std::pair{"sound", &table.sound},
+                             std::pair{"ads", &table.ads}}) {
+    if (const json* record = reader.record(stored, key)) {
+      reader.readBool(*record, key, "bool", toggle->boolean);
+      keepUnknown(unknown, key, unknownFields(*record, kBoolField));
+    }
+  }
+}
+
+}  // namespace
+
 SaveTable SaveTable::fromJson(const json& stored, std::vector<std::string>& notes) {
   SaveTable table;
   if (!stored.is_object()) {
@@ -385,56 +450,12 @@ SaveTable SaveTable::fromJson(const json& stored, std::vector<std::string>& note
   for (const auto& [key, value] : stored.items()) {
     if (!knownTopKeys().contains(key)) table.unknown_[key] = value;
   }
-
-  for (int n = 1; n <= kLevelCount; ++n) {
-    const std::string key = levelKey(n);
-    const json* entry = reader.record(stored, key);
-    if (!entry) continue;
-    LevelEntry& level = table.level(n);
-    reader.readInt(*entry, key, "number", level.number, inStageNumber(n), inStageNumber(n));
-    reader.readInt(*entry, key, "toSelect", level.toSelect, 1, kMostMen);
-    reader.readInt(*entry, key, "selected", level.selected, 0, kMostMen);
-    reader.readBool(*entry, key, "unlocked", level.unlocked);
-    reader.readInt(*entry, key, "correctSelected", level.correctSelected, 0, kMostMen);
-    reader.readOptionalBool(*entry, key, "showMan", level.showMan);
-    keepUnknown(table.unknown_, key, unknownFields(*entry, kLevelFields));
-  }
-
+  readLevels(reader, stored, table, table.unknown_);
   reader.readInt(stored, "", "levelNumber", table.levelNumber, 1, kLevelCount);
-
-  constexpr std::array<std::string_view, 1> kNumberField = {"number"};
-  for (auto [key, counter] : {std::pair{"lives", &table.lives}, std::pair{"hints", &table.hints},
-                              std::pair{"coins", &table.coins}}) {
-    if (const json* record = reader.record(stored, key)) {
-      reader.readCounter(*record, key, counter->number);
-      keepUnknown(table.unknown_, key, unknownFields(*record, kNumberField));
-    }
-  }
-
-  constexpr std::array<std::string_view, 1> kUnlockedField = {"unlocked"};
-  for (int s = 1; s <= kStageCount; ++s) {
-    const std::string key = stageKey(s);
-    if (const json* record = reader.record(stored, key)) {
-      reader.readInt(*record, key, "unlocked", table.stageUnlocked(s), 1, kLevelsPerStage);
-      keepUnknown(table.unknown_, key, unknownFields(*record, kUnlockedField));
-    }
-  }
-
-  if (const json* flags = reader.record(stored, "achievements")) {
-    for (std::size_t i = 0; i < kAchievementCount; ++i) {
-      reader.readBool(*flags, "achievements", kAchievementNames[i], table.achievements_[i]);
-    }
-    keepUnknown(table.unknown_, "achievements", unknownFields(*flags, kAchievementNames));
-  }
-
-  constexpr std::array<std::string_view, 1> kBoolField = {"bool"};
-  for (auto [key, toggle] : {std::pair{"tips", &table.tips}, std::pair{"sound", &table.sound},
-                             std::pair{"ads", &table.ads}}) {
-    if (const json* record = reader.record(stored, key)) {
-      reader.readBool(*record, key, "bool", toggle->boolean);
-      keepUnknown(table.unknown_, key, unknownFields(*record, kBoolField));
-    }
-  }
+  readCounters(reader, stored, table, table.unknown_);
+  readStages(reader, stored, table, table.unknown_);
+  readAchievements(reader, stored, table, table.unknown_);
+  readToggles(reader, stored, table, table.unknown_);
   return table;
 }
 
