@@ -158,7 +158,11 @@ std::vector<LevelMeasure> measureSubjects(const std::vector<Subject>& subjects, 
     jobs.push_back({record, level, std::move(forecast), play});
     return jobs.size() - 1;
   };
-  const PlayOptions recordOnly{.limitMs = kLimitMs, .recordOnly = true};
+  // The runs the forecasts are judged from need nothing after every forecast
+  // is decided: its last man struck, or the end rule's quiet time.
+  auto recordOnly = [](std::size_t strikes) {
+    return PlayOptions{.limitMs = kLimitMs, .recordOnly = true, .untilStrikes = strikes, .untilQuiet = true};
+  };
   const PlayOptions decide{.limitMs = kLimitMs, .untilDecided = true};
 
   // 1. Each level's physics with nobody chosen.
@@ -181,7 +185,9 @@ std::vector<LevelMeasure> measureSubjects(const std::vector<Subject>& subjects, 
       continue;
     }
     w.forecasts = everyForecast(men, info.toSelect, w.m.countHidden);
-    if (!options.exact) w.baseJob = add(w.record, w.m.level, {}, recordOnly);
+    std::size_t longest = 0;
+    for (const Forecast& f : w.forecasts) longest = std::max(longest, f.size());
+    if (!options.exact) w.baseJob = add(w.record, w.m.level, {}, recordOnly(longest));
   }
   if (!options.exact && !pool.play(jobs, results, error)) return {};
 
@@ -197,7 +203,9 @@ std::vector<LevelMeasure> measureSubjects(const std::vector<Subject>& subjects, 
       const Verdict v = judgeForecast(run.strikes, w.forecasts[f], w.m.toSelect, w.m.countHidden);
       if (firstBlock(run, set) > v.ms) continue;
       w.ownRun[f] = set;
-      if (!w.setJobs.count(set)) w.setJobs[set] = add(w.record, w.m.level, Forecast(set.begin(), set.end()), recordOnly);
+      if (!w.setJobs.count(set)) {
+        w.setJobs[set] = add(w.record, w.m.level, Forecast(set.begin(), set.end()), recordOnly(set.size()));
+      }
     }
   }
   if (!jobs.empty() && !pool.play(jobs, results, error)) return {};
@@ -256,7 +264,9 @@ std::vector<LevelMeasure> measureSubjects(const std::vector<Subject>& subjects, 
     const auto checked = std::find_if(w.checks.begin(), w.checks.end(),
                                       [&](const auto& check) { return w.forecasts[check.first] == *w.m.answer; });
     w.answerJob = checked != w.checks.end() ? checked->second : add(w.record, w.m.level, *w.m.answer, decide);
-    w.restJob = add(w.record, w.m.level, *w.m.answer, {.limitMs = kLimitMs, .recordOnly = true, .untilRest = true});
+    if (options.rest) {
+      w.restJob = add(w.record, w.m.level, *w.m.answer, {.limitMs = kLimitMs, .recordOnly = true, .untilRest = true});
+    }
     if (!options.fairness) continue;
     static const double kDiagonal = std::sqrt(0.5);
     const double directions[8][2] = {{1, 0},          {kDiagonal, kDiagonal}, {0, 1},  {-kDiagonal, kDiagonal},
@@ -314,7 +324,7 @@ std::vector<LevelMeasure> measureSubjects(const std::vector<Subject>& subjects, 
         w.answerStrikes = a.strikes;
         if (won(a)) m.decideMs = a.ms;
         if (m.answerRecorded && !won(a)) m.staleAnswer = m.answer;  // the game loses it
-        m.restMs = results[w.restJob].restMs;
+        if (options.rest) m.restMs = results[w.restJob].restMs;
         for (const auto& [name, job] : w.nudgeJobs) {
           ++m.nudges;
           if (won(results[job])) {

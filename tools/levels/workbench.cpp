@@ -128,10 +128,11 @@ double median(std::vector<double> values) {
 Workbench::Workbench(Designs& designs, Settings settings)
     : designs_(designs), settings_(std::move(settings)), pool_(settings_.resources, settings_.workers) {}
 
-std::vector<LevelMeasure> Workbench::measured(const std::vector<int>& levels, bool fairness, bool thinking) {
+std::vector<LevelMeasure> Workbench::measured(const std::vector<int>& levels, bool fairness, bool everyFigure) {
   MeasureOptions options;
   options.fairness = fairness;
-  options.thinking = thinking;
+  options.thinking = everyFigure;
+  options.rest = everyFigure;
   options.exact = settings_.exact;
   std::string error;
   auto out = measureLevels(designs_, levels, pool_, options, &error);
