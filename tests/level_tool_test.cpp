@@ -7,9 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 
+#include "measure.h"
+#include "play/level_catalogue.h"
 #include "pool.h"
 #include "support.h"
 #include "top/forecast_judge.h"
@@ -254,6 +257,49 @@ TEST(LevelTool, AnAttemptEqualsTheGamesOwnRun) {
   // The script's tap at 200 ms acts in the first frame at or after it.
   const double startFrame = std::ceil(200 / engine::kFrameMs) * engine::kFrameMs;
   EXPECT_EQ(outcomes[0]["ms"].get<long long>(), std::llround(startFrame + won.ms));
+}
+
+// The runs forecasts are judged from stop once every forecast is decided
+// (its last man struck, or the end rule's quiet time): on every shipped level
+// each forecast is judged as from the whole run, and a chosen man's marker
+// that would stop a piece before the verdict is seen alike.
+TEST(LevelTool, ARunCutShortWhenEveryForecastIsDecidedJudgesAlike) {
+  auto designs = nlohmann::json::parse(readFile(std::filesystem::path(VIMBREL_SOURCE_RESOURCES) / "levelDesignFile.json"));
+  std::vector<vimbrel::levels::Job> jobs;
+  std::vector<std::vector<vimbrel::Forecast>> forecasts;
+  for (int level = 1; level <= 72; ++level) {
+    const nlohmann::json& record = designs["level" + std::to_string(level)];
+    const auto info = vimbrel::levelInfo(level);
+    forecasts.push_back(vimbrel::levels::everyForecast(vimbrel::menOf(record), info.toSelect, info.hidesMenCount));
+    std::size_t longest = 0;
+    for (const auto& f : forecasts.back()) longest = std::max(longest, f.size());
+    jobs.push_back({&record, level, {}, {.recordOnly = true}});
+    jobs.push_back({&record, level, {}, {.recordOnly = true, .untilStrikes = longest, .untilQuiet = true}});
+  }
+  std::vector<vimbrel::Attempt> runs;
+  std::string error;
+  vimbrel::levels::Pool pool(VIMBREL_SOURCE_RESOURCES, 4);
+  ASSERT_TRUE(pool.play(jobs, runs, &error)) << error;
+  auto blockedBy = [](const vimbrel::Attempt& run, const vimbrel::Forecast& f, double ms) {
+    return std::any_of(run.blocked.begin(), run.blocked.end(), [&](const vimbrel::Strike& b) {
+      return b.ms <= ms && std::find(f.begin(), f.end(), b.man) != f.end();
+    });
+  };
+  double cut = 0;
+  for (std::size_t i = 0; i < forecasts.size(); ++i) {
+    const vimbrel::Attempt& whole = runs[2 * i];
+    const vimbrel::Attempt& shorter = runs[2 * i + 1];
+    cut += whole.ms - shorter.ms;
+    const auto info = vimbrel::levelInfo(static_cast<int>(i) + 1);
+    for (const auto& f : forecasts[i]) {
+      const auto a = vimbrel::judgeForecast(whole.strikes, f, info.toSelect, info.hidesMenCount);
+      const auto b = vimbrel::judgeForecast(shorter.strikes, f, info.toSelect, info.hidesMenCount);
+      ASSERT_EQ(a.won, b.won) << "level " << i + 1 << " " << ::testing::PrintToString(f);
+      ASSERT_EQ(a.ms, b.ms) << "level " << i + 1 << " " << ::testing::PrintToString(f);
+      ASSERT_EQ(blockedBy(whole, f, a.ms), blockedBy(shorter, f, b.ms)) << "level " << i + 1;
+    }
+  }
+  EXPECT_GT(cut, 0) << "no run was cut short";
 }
 
 TEST(LevelTool, WorkersGiveTheResultsOfOneInTheSameOrder) {

@@ -406,4 +406,33 @@ TEST_F(SaveTableTest, LevelsStagesAndFlagsAreFoundByNumberAndName) {
   EXPECT_EQ(table.toJson()["achievements"]["gainLives"], true);
 }
 
+// A game remembers the texts it read and wrote lately: what it reads and
+// stores is still exactly what it would work out afresh, whoever else wrote.
+TEST_F(SaveTableTest, RememberedTextsReadAndStoreWhatIsStoredNow) {
+  vimbrel::SaveTableTexts texts;
+  SaveTable a, b;
+  b.level(7).unlocked = true;
+  b.lives.number = 2;
+  for (const SaveTable* table : {&a, &b, &a}) ASSERT_TRUE(vimbrel::saveSaveTable(*store_, *table, &texts));
+  EXPECT_EQ(storedRecord(), a.toJson()) << "the last record saved is stored, not a remembered other";
+  EXPECT_EQ(trace_.eventsOfType("store").size(), 3u) << "a remembered record is still stored";
+  EXPECT_EQ(vimbrel::loadSaveTable(*store_, trace_, &texts), a);
+  EXPECT_EQ(vimbrel::loadSaveTable(*store_, trace_, &texts), a);
+
+  // Another program stores a record: it is read, not the one remembered.
+  SaveTable other = b;
+  other.levelNumber = 30;
+  ASSERT_TRUE(store_->set(vimbrel::kSaveTableKey, other.toJson().dump()));
+  EXPECT_EQ(vimbrel::loadSaveTable(*store_, trace_, &texts), other);
+
+  // A damaged text is set aside every time it is read, never remembered.
+  for (int read = 0; read < 2; ++read) {
+    ASSERT_TRUE(store_->set(vimbrel::kSaveTableKey, "{\"lives\": \"many\"}"));
+    const auto table = vimbrel::loadSaveTable(*store_, trace_, &texts);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->lives.number, SaveTable().lives.number);
+    EXPECT_EQ(errors().size(), static_cast<std::size_t>(read + 1));
+  }
+}
+
 }  // namespace

@@ -56,7 +56,7 @@ void Game::programEntry() {
 }
 
 void Game::saveTheTable() {
-  if (!saveSaveTable(engine.preferences(), saveTable)) tellNothingIsSaved();
+  if (!saveSaveTable(engine.preferences(), saveTable, &savedTexts_)) tellNothingIsSaved();
 }
 
 void Game::tellNothingIsSaved() {
@@ -86,7 +86,7 @@ void Game::watchWaitingSaves() {
 }
 
 void Game::reloadTheTable() {
-  if (auto stored = loadSaveTable(engine.preferences(), engine.trace())) saveTable = std::move(*stored);
+  if (auto stored = loadSaveTable(engine.preferences(), engine.trace(), &savedTexts_)) saveTable = std::move(*stored);
 }
 
 }  // namespace vimbrel

@@ -131,6 +131,7 @@ class Game final {
   /// program holds (they are written once it is free).
   void watchWaitingSaves();
 
+  SaveTableTexts savedTexts_;
   bool toldNothingIsSaved_ = false;
   bool toldSavesWait_ = false;
   std::optional<double> savesWaitingSinceMs_;

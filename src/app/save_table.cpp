@@ -260,11 +260,14 @@ SaveTable setAside(engine::PreferenceStore& store, engine::Trace& trace,
 // Reads a stored record's text: a usable record as it is, anything else kept
 // aside and replaced (see loadSaveTable).
 SaveTable useStoredText(engine::PreferenceStore& store, engine::Trace& trace,
-                        const std::string& text) {
+                        const std::string& text, SaveTableTexts* texts = nullptr) {
   std::string problem;
   bool usedDefaults = false;
   SaveTable table = readSaveTable(text, &problem, &usedDefaults);
-  if (problem.empty()) return table;
+  if (problem.empty()) {
+    if (texts) texts->rememberRead(text, table);
+    return table;
+  }
   return setAside(store, trace, text, problem, std::move(table),
                   usedDefaults ? "the default record" : "defaults for those fields");
 }
@@ -476,11 +479,32 @@ SaveTable readSaveTable(const std::string& text, std::string* problem, bool* use
   return table;
 }
 
-std::optional<SaveTable> loadSaveTable(engine::PreferenceStore& store, engine::Trace& trace) {
+const SaveTable* SaveTableTexts::recordOf(const std::string& text) const {
+  const auto known = std::find_if(read_.begin(), read_.end(), [&](const Known& k) { return k.text == text; });
+  return known == read_.end() ? nullptr : &known->table;
+}
+
+const std::string* SaveTableTexts::textOf(const SaveTable& table) const {
+  const auto known = std::find_if(written_.begin(), written_.end(), [&](const Known& k) { return k.table == table; });
+  return known == written_.end() ? nullptr : &known->text;
+}
+
+void SaveTableTexts::rememberRead(const std::string& text, const SaveTable& table) {
+  read_.push_front({text, table});
+  if (read_.size() > kRemembered) read_.pop_back();
+}
+
+void SaveTableTexts::rememberWritten(const SaveTable& table, const std::string& text) {
+  written_.push_front({text, table});
+  if (written_.size() > kRemembered) written_.pop_back();
+}
+
+std::optional<SaveTable> loadSaveTable(engine::PreferenceStore& store, engine::Trace& trace, SaveTableTexts* texts) {
   // A read failure is already a diagnostic of the store.
   const std::optional<std::string> text = store.get(kSaveTableKey);
   if (!text) return std::nullopt;
-  return useStoredText(store, trace, *text);
+  if (const SaveTable* known = texts ? texts->recordOf(*text) : nullptr) return *known;
+  return useStoredText(store, trace, *text, texts);
 }
 
 SaveTable ensureSaveTable(engine::PreferenceStore& store, engine::Trace& trace) {
@@ -498,11 +522,13 @@ SaveTable ensureSaveTable(engine::PreferenceStore& store, engine::Trace& trace) 
   return fresh;
 }
 
-bool saveSaveTable(engine::PreferenceStore& store, const SaveTable& table) {
+bool saveSaveTable(engine::PreferenceStore& store, const SaveTable& table, SaveTableTexts* texts) {
+  if (const std::string* known = texts ? texts->textOf(table) : nullptr) return store.set(kSaveTableKey, *known);
   // Every string in the record came from parsed JSON or from the game, so
   // replacing invalid UTF-8 never alters data; it only rules out a throw.
-  return store.set(kSaveTableKey,
-                   table.toJson().dump(-1, ' ', false, json::error_handler_t::replace));
+  const std::string text = table.toJson().dump(-1, ' ', false, json::error_handler_t::replace);
+  if (texts) texts->rememberWritten(table, text);
+  return store.set(kSaveTableKey, text);
 }
 
 }  // namespace vimbrel

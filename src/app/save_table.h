@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <deque>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -139,6 +140,32 @@ class SaveTable final {
   nlohmann::json unknown_ = nlohmann::json::object();
 };
 
+/// The texts a game read from the store and wrote to it lately, each with its
+/// record. Entering a level reads the record back and stores it again, mostly
+/// unchanged from the last time, and working the text out (or the record
+/// from it) is most of what an entry costs a level tool playing thousands of
+/// attempts. A text always reads as the same record, and a record always
+/// writes out as the same text, so a remembered one stands for the work.
+class SaveTableTexts final {
+ public:
+  /// The record a remembered whole text read as; null when none is remembered.
+  const SaveTable* recordOf(const std::string& text) const;
+  /// The text a remembered record was written out as; null when none is remembered.
+  const std::string* textOf(const SaveTable& table) const;
+  void rememberRead(const std::string& text, const SaveTable& table);
+  void rememberWritten(const SaveTable& table, const std::string& text);
+
+ private:
+  // A level's entry goes back and forth between a few records (before and
+  // after a play, lives filled up again).
+  static constexpr std::size_t kRemembered = 4;
+  struct Known {
+    std::string text;
+    SaveTable table;
+  };
+  std::deque<Known> read_, written_;  // the latest first
+};
+
 /// Start-up, once: when nothing is stored under "saveTableFile" stores the
 /// default record; then reads the stored record back (see loadSaveTable) and
 /// returns it. When the store cannot be read at all, returns the default
@@ -159,10 +186,13 @@ SaveTable readSaveTable(const std::string& text, std::string* problem, bool* use
 /// usable fields with defaults for the rest. The store is never asked to
 /// replace a damaged text that it could not keep aside first; it is then left
 /// in place and the diagnostic says so.
-std::optional<SaveTable> loadSaveTable(engine::PreferenceStore& store, engine::Trace& trace);
+/// With `texts`, a text read before as whole is not read again.
+std::optional<SaveTable> loadSaveTable(engine::PreferenceStore& store, engine::Trace& trace,
+                                       SaveTableTexts* texts = nullptr);
 
 /// Stores the whole record under "saveTableFile"; false when the store failed
-/// (the store writes the diagnostic).
-bool saveSaveTable(engine::PreferenceStore& store, const SaveTable& table);
+/// (the store writes the diagnostic). With `texts`, a record written before
+/// is not written out as text again (it is still stored).
+bool saveSaveTable(engine::PreferenceStore& store, const SaveTable& table, SaveTableTexts* texts = nullptr);
 
 }  // namespace vimbrel

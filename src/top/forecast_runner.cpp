@@ -247,11 +247,14 @@ Attempt ForecastRunner::play(const nlohmann::json& record, int level, const Fore
   start = run.frame();  // the start button acts in the frame of the tap
   run.tap(420, levelInfo(level).startButtonY);
 
-  const std::size_t men = menOf(record).size();
+  const std::size_t men = options.untilStrikes ? options.untilStrikes : menOf(record).size();
   int stillFrames = 0;
   while (since(run.frame()) < options.limitMs && !engine::stopRequested()) {
     if (options.recordOnly) {
       if (attempt.restMs || (!options.untilRest && attempt.strikes.size() >= men)) break;
+      // A frame beyond the quiet time, so that rounding never drops a strike stamped at it.
+      const double lastStrike = attempt.strikes.empty() ? 0 : attempt.strikes.back().ms;
+      if (options.untilQuiet && since(run.frame()) > lastStrike + kUndecidedAfterMs + engine::kFrameMs) break;
     } else if (const LevelAttempt& now = *game.attempt;
                now.outcomeShown || (options.untilDecided && (now.win || now.lost))) {
       attempt.result = now.win && !now.lost ? "COMPLETE" : "TRY AGAIN";

@@ -59,6 +59,15 @@ struct PlayOptions {
   bool recordOnly = false;
   /// With `recordOnly`: go on until everything rests, struck or not.
   bool untilRest = false;
+  /// With `recordOnly` and not `untilRest`: stop once this many men are
+  /// struck (0: every man). Forecasts of at most this many men judged from
+  /// the record are all decided by then.
+  std::size_t untilStrikes = 0;
+  /// With `recordOnly`: stop too once the end rule's quiet time has passed
+  /// since the last strike (or the start). No later strike can decide a
+  /// forecast judged from the record (an attempt fails by then), so a record
+  /// kept only for judging needs nothing after it.
+  bool untilQuiet = false;
   /// Called after every frame from the start on, with the game time since
   /// the start, and once more, `outcome` true, when the outcome shows (a
   /// play-test's frames).

@@ -89,6 +89,175 @@ int exportDesigns(const std::filesystem::path& dataDir, const std::filesystem::p
   return 0;
 }
 
+// Every option's value, whichever verb takes it: only one verb runs.
+struct Args {
+  Settings settings;
+  std::filesystem::path design;
+  int level = 0;
+  std::string levels = "all";
+  std::filesystem::path file;     // the PNG or design file a verb writes or reads
+  std::filesystem::path dataDir;  // export's data folder
+  int tries = 50;
+  double below = kSameLayout;
+  std::vector<std::string> pairs;
+  std::string size = "960x720";
+  std::string forecast;
+  std::filesystem::path framesDir;
+};
+
+// What a verb needs before it runs: the levels asked for, then the designs.
+enum class Needs { Nothing, Levels, Designs };
+
+struct Context {
+  Args& args;
+  std::vector<int> levels;
+  Designs* designs = nullptr;
+};
+
+struct Verb {
+  const char* name;
+  const char* help;
+  Needs needs;
+  void (*options)(CLI::App& verb, Args& args);
+  int (*run)(Context& context);
+};
+
+void levelArg(CLI::App& verb, Args& a) {
+  verb.add_option("level", a.level, "level number, 1 to 72")->required()->check(CLI::Range(1, 72));
+}
+
+void levelsOption(CLI::App& verb, Args& a) {
+  verb.add_option("--levels", a.levels, "which levels: \"7\", \"1,5,9-12\" or \"all\" (the default)");
+}
+
+void sizeOption(CLI::App& verb, Args& a, const char* help) { verb.add_option("--size", a.size, help); }
+
+int onBench(Context& c, int (*verb)(Workbench& bench, Context& c)) {
+  Workbench bench(*c.designs, c.args.settings);
+  return verb(bench, c);
+}
+
+// The play-test verbs: what a blind play-tester sees, and nothing more.
+int playTest(Context& c, bool still) {
+  const Args& a = c.args;
+  const nlohmann::json* shown = c.designs->recordOf(a.level);
+  if (!shown) {
+    return fail("there is no design for level " + std::to_string(a.level) + " in " +
+                a.settings.designSource.string());
+  }
+  const auto pixels = parseScreen(a.size);
+  if (!pixels) return usageError("--size needs the width and height in pixels, like 960x720, not \"" + a.size + "\"");
+  if (still) return stillPicture(a.settings.resources, *shown, a.level, a.file, *pixels, std::cerr);
+  const std::optional<std::filesystem::path> frames =
+      a.framesDir.empty() ? std::nullopt : std::optional<std::filesystem::path>(a.framesDir);
+  return playForecast(a.settings.resources, *shown, a.level, a.forecast, frames, *pixels, std::cout, std::cerr);
+}
+
+int sameLayouts(Context& c) {
+  std::vector<std::pair<int, int>> pairs;
+  for (const std::string& text : c.args.pairs) {
+    std::string error;
+    const auto levelsOfPair = parseLevels(text, &error);
+    if (!levelsOfPair || levelsOfPair->size() != 2 || text.find('-') != std::string::npos) {
+      return usageError("a pair is two levels, \"20,36\", not \"" + text + "\"");
+    }
+    pairs.push_back({(*levelsOfPair)[0], (*levelsOfPair)[1]});
+  }
+  return printSameness(*c.designs, c.args.below, pairs, c.args.settings.json);
+}
+
+// The verbs, in the order --help lists them.
+const Verb kVerbs[] = {
+    {"solve", "every forecast of one level played through the game, winners first", Needs::Designs, levelArg,
+     [](Context& c) { return onBench(c, [](Workbench& b, Context& x) { return b.solve(x.args.level); }); }},
+    {"check", "whether every level can be won and its recorded answer still wins (exit 1 if not)", Needs::Designs,
+     levelsOption, [](Context& c) { return onBench(c, [](Workbench& b, Context& x) { return b.check(x.levels); }); }},
+    {"measure", "win rate, fairness, time to decide and piece kinds, for one level or a row a level", Needs::Designs,
+     [](CLI::App& v, Args& a) {
+       v.add_option("level", a.level, "one level, 1 to 72 (default: every level)")->check(CLI::Range(1, 72));
+       levelsOption(v, a);
+       v.add_flag("--json", a.settings.json, "one JSON object a level, for machines");
+       v.add_flag("--no-fairness", a.settings.noFairness, "skip the nudged layouts");
+       v.add_flag("--exact", a.settings.exact, "play every forecast through the game (slow on big levels)");
+     },
+     [](Context& c) { return onBench(c, [](Workbench& b, Context& x) { return b.measure(x.levels); }); }},
+    {"record", "find each level's winning forecast and write it, with its strikes, as its answer", Needs::Designs,
+     levelsOption, [](Context& c) { return onBench(c, [](Workbench& b, Context& x) { return b.record(x.levels); }); }},
+    {"replay", "play every recorded answer through the game (exit 1 if one no longer wins the same way)",
+     Needs::Designs, levelsOption,
+     [](Context& c) { return onBench(c, [](Workbench& b, Context& x) { return b.replay(x.levels); }); }},
+    {"table", "the measures of every level as a Markdown table with stage medians", Needs::Designs,
+     [](CLI::App&, Args&) {}, [](Context& c) { return onBench(c, [](Workbench& b, Context&) { return b.table(); }); }},
+    {"sheet", "every level as built, as thumbnails in stage rows, into a PNG", Needs::Designs,
+     [](CLI::App& v, Args& a) {
+       v.add_option("file", a.file, "the PNG to write")->required();
+       levelsOption(v, a);
+     },
+     [](Context& c) { return onBench(c, [](Workbench& b, Context& x) { return b.sheet(x.levels, x.args.file); }); }},
+    {"suggest", "random small variations of a level that stay fair and have one winner", Needs::Designs,
+     [](CLI::App& v, Args& a) {
+       levelArg(v, a);
+       v.add_option("--tries,-k", a.tries, "variations to try")->check(CLI::PositiveNumber);
+     },
+     [](Context& c) {
+       return onBench(c, [](Workbench& b, Context& x) { return b.suggest(x.args.level, x.args.tries); });
+     }},
+    {"same", "pairs of levels whose layouts match after a mirror and a shift", Needs::Designs,
+     [](CLI::App& v, Args& a) {
+       v.add_option("--below", a.below, "list the pairs closer than this (0 the same layout, 1 nothing alike)")
+           ->check(CLI::Range(0.0, 1.0));
+       v.add_option("--pair", a.pairs, "also the distance of this pair, e.g. 20,36 (repeatable)");
+       v.add_flag("--json", a.settings.json, "one JSON object a pair, for machines");
+     },
+     sameLayouts},
+    {"export", "the level editor's designs of a data folder, as a design file", Needs::Nothing,
+     [](CLI::App& v, Args& a) {
+       v.add_option("data_dir", a.dataDir, "the game's data folder")->required();
+       v.add_option("file", a.file, "the design file to write")->required();
+     },
+     [](Context& c) { return exportDesigns(c.args.dataDir, c.args.file); }},
+    {"import",
+     "copy some levels' records from a design file into the shipped one (or --design FILE), keeping the rest",
+     Needs::Levels,
+     [](CLI::App& v, Args& a) {
+       v.add_option("file", a.file, "the design file to take the records from")->required();
+       v.add_option("--levels", a.levels, "which levels: \"7\", \"1,5,9-12\" or \"all\"")->required();
+     },
+     [](Context& c) { return importDesigns(c.args.file, c.args.settings.designSource, c.levels); }},
+    {"still", "a level's screen as the player first sees it, men tagged, into a PNG", Needs::Designs,
+     [](CLI::App& v, Args& a) {
+       levelArg(v, a);
+       v.add_option("file", a.file, "the PNG to write")->required();
+       sizeOption(v, a, "the screen in pixels, WxH (default 960x720)");
+     },
+     [](Context& c) { return playTest(c, true); }},
+    {"play", "plays a forecast as a player would; prints who burst when and the outcome", Needs::Designs,
+     [](CLI::App& v, Args& a) {
+       levelArg(v, a);
+       v.add_option("--forecast", a.forecast, "the men in the order chosen, by their tags: 3,1,2")->required();
+       v.add_option("--frames-dir", a.framesDir, "also write the screen every 0.25 s of game time, as PNGs");
+       sizeOption(v, a, "the frames' screen in pixels, WxH (default 960x720)");
+     },
+     [](Context& c) { return playTest(c, false); }},
+};
+
+// The verb's context: the levels asked for and the designs, as it needs them.
+int runVerb(const Verb& verb, Args& a) {
+  Context context{a};
+  if (verb.needs == Needs::Nothing) return verb.run(context);
+  std::string error;
+  auto list = parseLevels(a.levels, &error);
+  if (!list) return usageError(error);
+  a.settings.designSource = a.design.empty() ? a.settings.resources / vimbrel::kDesignFileName : a.design;
+  context.levels = std::move(*list);
+  if (verb.needs == Needs::Levels) return verb.run(context);
+  auto designs = Designs::load(a.settings.designSource, &error);
+  if (!designs) return fail(error);
+  if (a.level) context.levels = {a.level};
+  context.designs = &*designs;
+  return verb.run(context);
+}
+
 }  // namespace
 }  // namespace vimbrel::levels
 
@@ -102,82 +271,19 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   // The options of the whole tool may come after the verb too.
   app.fallthrough();
-  Settings settings;
-  settings.resources = engine::defaultResourceFolder("/proc/self/exe");
-  std::filesystem::path design;
-  app.add_option("--design", design,
+  Args args;
+  args.settings.resources = engine::defaultResourceFolder("/proc/self/exe");
+  app.add_option("--design", args.design,
                  "design file, or folder of design files, to play instead of the shipped one");
-  app.add_option("--resources", settings.resources, "the game's resource folder")->check(CLI::ExistingDirectory);
-  app.add_option("-j,--jobs", settings.workers, "worker processes (default: one a core)")->check(CLI::NonNegativeNumber);
-
-  int level = 0;
-  std::string levels = "all";
-  auto levelArg = [&level](CLI::App* verb) {
-    verb->add_option("level", level, "level number, 1 to 72")->required()->check(CLI::Range(1, 72));
-  };
-  auto levelsOption = [&levels](CLI::App* verb) {
-    verb->add_option("--levels", levels, "which levels: \"7\", \"1,5,9-12\" or \"all\" (the default)");
-  };
-
-  CLI::App* solve = app.add_subcommand("solve", "every forecast of one level played through the game, winners first");
-  levelArg(solve);
-  CLI::App* check = app.add_subcommand("check", "whether every level can be won and its recorded answer still wins (exit 1 if not)");
-  levelsOption(check);
-  CLI::App* measure = app.add_subcommand(
-      "measure", "win rate, fairness, time to decide and piece kinds, for one level or a row a level");
-  measure->add_option("level", level, "one level, 1 to 72 (default: every level)")->check(CLI::Range(1, 72));
-  levelsOption(measure);
-  measure->add_flag("--json", settings.json, "one JSON object a level, for machines");
-  measure->add_flag("--no-fairness", settings.noFairness, "skip the nudged layouts");
-  measure->add_flag("--exact", settings.exact, "play every forecast through the game (slow on big levels)");
-  CLI::App* record =
-      app.add_subcommand("record", "find each level's winning forecast and write it, with its strikes, as its answer");
-  levelsOption(record);
-  CLI::App* replay =
-      app.add_subcommand("replay", "play every recorded answer through the game (exit 1 if one no longer wins the same way)");
-  levelsOption(replay);
-  CLI::App* table = app.add_subcommand("table", "the measures of every level as a Markdown table with stage medians");
-  CLI::App* sheet = app.add_subcommand("sheet", "every level as built, as thumbnails in stage rows, into a PNG");
-  std::filesystem::path sheetFile;
-  sheet->add_option("file", sheetFile, "the PNG to write")->required();
-  levelsOption(sheet);
-  CLI::App* suggest = app.add_subcommand("suggest", "random small variations of a level that stay fair and have one winner");
-  levelArg(suggest);
-  int tries = 50;
-  suggest->add_option("--tries,-k", tries, "variations to try")->check(CLI::PositiveNumber);
-  CLI::App* same = app.add_subcommand("same", "pairs of levels whose layouts match after a mirror and a shift");
-  double below = kSameLayout;
-  std::vector<std::string> askedPairs;
-  same->add_option("--below", below, "list the pairs closer than this (0 the same layout, 1 nothing alike)")
-      ->check(CLI::Range(0.0, 1.0));
-  same->add_option("--pair", askedPairs, "also the distance of this pair, e.g. 20,36 (repeatable)");
-  same->add_flag("--json", settings.json, "one JSON object a pair, for machines");
-  CLI::App* exportVerb = app.add_subcommand("export", "the level editor's designs of a data folder, as a design file");
-  std::filesystem::path dataDir, exportFile;
-  exportVerb->add_option("data_dir", dataDir, "the game's data folder")->required();
-  exportVerb->add_option("file", exportFile, "the design file to write")->required();
-  CLI::App* importVerb = app.add_subcommand(
-      "import", "copy some levels' records from a design file into the shipped one (or --design FILE), keeping the rest");
-  std::filesystem::path importFile;
-  importVerb->add_option("file", importFile, "the design file to take the records from")->required();
-  importVerb->add_option("--levels", levels, "which levels: \"7\", \"1,5,9-12\" or \"all\"")->required();
-
-  // The play-test verbs: what a blind play-tester sees, and nothing more.
-  CLI::App* still = app.add_subcommand("still", "a level's screen as the player first sees it, men tagged, into a PNG");
-  levelArg(still);
-  std::filesystem::path stillFile;
-  still->add_option("file", stillFile, "the PNG to write")->required();
-  std::string size = "960x720";
-  still->add_option("--size", size, "the screen in pixels, WxH (default 960x720)");
-  CLI::App* playVerb =
-      app.add_subcommand("play", "plays a forecast as a player would; prints who burst when and the outcome");
-  levelArg(playVerb);
-  std::string forecastText;
-  playVerb->add_option("--forecast", forecastText, "the men in the order chosen, by their tags: 3,1,2")->required();
-  std::filesystem::path framesDir;
-  playVerb->add_option("--frames-dir", framesDir, "also write the screen every 0.25 s of game time, as PNGs");
-  playVerb->add_option("--size", size, "the frames' screen in pixels, WxH (default 960x720)");
-
+  app.add_option("--resources", args.settings.resources, "the game's resource folder")->check(CLI::ExistingDirectory);
+  app.add_option("-j,--jobs", args.settings.workers, "worker processes (default: one a core)")
+      ->check(CLI::NonNegativeNumber);
+  std::vector<std::pair<const Verb*, CLI::App*>> verbs;
+  for (const Verb& verb : kVerbs) {
+    CLI::App* sub = app.add_subcommand(verb.name, verb.help);
+    verb.options(*sub, args);
+    verbs.push_back({&verb, sub});
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -187,58 +293,8 @@ int main(int argc, char** argv) {
     }
     return app.exit(e);
   }
-
-  if (exportVerb->parsed()) return exportDesigns(dataDir, exportFile);
-
-  std::string error;
-  auto list = parseLevels(levels, &error);
-  if (!list) return usageError(error);
-  settings.designSource = design.empty() ? settings.resources / vimbrel::kDesignFileName : design;
-  if (importVerb->parsed()) return importDesigns(importFile, settings.designSource, *list);
-  auto designs = Designs::load(settings.designSource, &error);
-  if (!designs) return fail(error);
-  if (level) list = std::vector<int>{level};
-
-  if (still->parsed() || playVerb->parsed()) {
-    const nlohmann::json* shown = designs->recordOf(level);
-    if (!shown) {
-      return fail("there is no design for level " + std::to_string(level) + " in " +
-                  settings.designSource.string());
-    }
-    const auto pixels = parseScreen(size);
-    if (!pixels) {
-      return usageError("--size needs the width and height in pixels, like 960x720, not \"" + size + "\"");
-    }
-    if (still->parsed()) return stillPicture(settings.resources, *shown, level, stillFile, *pixels, std::cerr);
-    const std::optional<std::filesystem::path> frames =
-        framesDir.empty() ? std::nullopt : std::optional<std::filesystem::path>(framesDir);
-    return playForecast(settings.resources, *shown, level, forecastText, frames, *pixels, std::cout, std::cerr);
-  }
-
-  Workbench bench(*designs, settings);
-  auto run = [&]() -> int {
-    if (solve->parsed()) return bench.solve(level);
-    if (check->parsed()) return bench.check(*list);
-    if (measure->parsed()) return bench.measure(*list);
-    if (record->parsed()) return bench.record(*list);
-    if (replay->parsed()) return bench.replay(*list);
-    if (table->parsed()) return bench.table();
-    if (sheet->parsed()) return bench.sheet(*list, sheetFile);
-    if (suggest->parsed()) return bench.suggest(level, tries);
-    if (same->parsed()) {
-      std::vector<std::pair<int, int>> pairs;
-      for (const std::string& text : askedPairs) {
-        const auto levelsOfPair = parseLevels(text, &error);
-        if (!levelsOfPair || levelsOfPair->size() != 2 || text.find('-') != std::string::npos) {
-          return usageError("a pair is two levels, \"20,36\", not \"" + text + "\"");
-        }
-        pairs.push_back({(*levelsOfPair)[0], (*levelsOfPair)[1]});
-      }
-      return printSameness(*designs, below, pairs, settings.json);
-    }
-    return fail("no verb");
-  };
-  const int status = run();
+  const auto chosen = std::find_if(verbs.begin(), verbs.end(), [](const auto& v) { return v.second->parsed(); });
+  const int status = chosen == verbs.end() ? fail("no verb") : runVerb(*chosen->first, args);
   if (engine::stopRequested()) {
     std::cerr << "vimbrel-levels: stopped\n";
     return 128 + engine::stopSignal();

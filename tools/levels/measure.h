@@ -28,6 +28,8 @@ struct MeasureOptions {
   bool exact = false;
   /// Watch the answer's run for the measures of thinking (chains, races, decoys, naive guesses).
   bool thinking = false;
+  /// Play the answer once more until everything rests, for `restMs`.
+  bool rest = false;
 };
 
 struct LevelMeasure {

@@ -62,6 +62,96 @@ Attempt load(const Slot& slot) {
   return attempt;
 }
 
+// The counter of the next attempt and every attempt's slot, in memory that
+// the tool and its workers share; unmapped when the round is over.
+class SharedSlots final {
+ public:
+  explicit SharedSlots(std::size_t jobs) : bytes_(sizeof(Shared) + jobs * sizeof(Slot)) {
+    memory_ = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (memory_ == MAP_FAILED) return;
+    shared_ = new (memory_) Shared;
+    slots_ = reinterpret_cast<Slot*>(static_cast<char*>(memory_) + sizeof(Shared));
+    for (std::size_t i = 0; i < jobs; ++i) new (&slots_[i]) Slot;
+  }
+  ~SharedSlots() {
+    if (memory_ != MAP_FAILED) ::munmap(memory_, bytes_);
+  }
+  SharedSlots(const SharedSlots&) = delete;
+  SharedSlots& operator=(const SharedSlots&) = delete;
+
+  bool ok() const { return memory_ != MAP_FAILED; }
+  std::size_t next() { return shared_->next.fetch_add(1); }
+  Slot& operator[](std::size_t i) { return slots_[i]; }
+
+ private:
+  std::size_t bytes_ = 0;
+  void* memory_ = MAP_FAILED;
+  Shared* shared_ = nullptr;
+  Slot* slots_ = nullptr;
+};
+
+// A worker: takes the next attempt until none is left, and ends. A stop
+// signal ends it between attempts; the tool then says it was stopped.
+[[noreturn]] void work(const std::filesystem::path& resources, const std::vector<Job>& jobs, SharedSlots& shared) {
+  std::string openError;
+  auto runner = ForecastRunner::open(resources, &openError);
+  for (std::size_t i = shared.next(); i < jobs.size() && !engine::stopRequested(); i = shared.next()) {
+    if (!runner) {
+      shared[i].state = Slot::Failed;
+      std::strncpy(shared[i].error, openError.c_str(), sizeof(shared[i].error) - 1);
+      continue;
+    }
+    const Job& job = jobs[i];
+    store(runner->play(*job.record, job.level, job.forecast, job.options), shared[i]);
+  }
+  runner.reset();
+  ::_exit(0);
+}
+
+// Waits until every worker has ended; false, with a message, when one died.
+// A stop sent to the tool alone reaches the workers too, once: the tool
+// looks for one every few milliseconds while it waits, so a stop that came
+// while the workers were being started is not missed either.
+bool waitFor(const std::vector<pid_t>& children, std::string* error) {
+  bool ok = true;
+  bool forwarded = false;
+  std::vector<bool> reaped(children.size(), false);
+  for (std::size_t left = children.size(); left > 0;) {
+    if (engine::stopRequested() && !forwarded) {
+      forwarded = true;
+      for (pid_t child : children) ::kill(child, SIGTERM);
+    }
+    for (std::size_t c = 0; c < children.size(); ++c) {
+      int status = 0;
+      if (reaped[c] || ::waitpid(children[c], &status, WNOHANG) != children[c]) continue;
+      reaped[c] = true;
+      --left;
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ok = false;
+        *error = "a worker stopped before its attempts were played";
+      }
+    }
+    if (left > 0) ::usleep(5000);
+  }
+  return ok;
+}
+
+// The results in the order of the jobs; false, with a message, when one is missing.
+bool collect(SharedSlots& shared, std::size_t jobs, std::vector<Attempt>& results, std::string* error) {
+  for (std::size_t i = 0; i < jobs; ++i) {
+    if (shared[i].state == Slot::Failed) {
+      *error = shared[i].error;
+      return false;
+    }
+    if (shared[i].state != Slot::Done) {
+      *error = "an attempt was never played";
+      return false;
+    }
+    results.push_back(load(shared[i]));
+  }
+  return true;
+}
+
 }  // namespace
 
 Pool::Pool(std::filesystem::path resources, int workers) : resources_(std::move(resources)) {
@@ -86,37 +176,15 @@ bool Pool::playHere(const std::vector<Job>& jobs, std::vector<Attempt>& results,
 bool Pool::play(const std::vector<Job>& jobs, std::vector<Attempt>& results, std::string* error) {
   const int workers = std::min<int>(workers_, static_cast<int>(jobs.size()));
   if (workers <= 1) return playHere(jobs, results, error);
-
-  const std::size_t bytes = sizeof(Shared) + jobs.size() * sizeof(Slot);
-  void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (memory == MAP_FAILED) {
+  SharedSlots shared(jobs.size());
+  if (!shared.ok()) {
     *error = std::string("cannot share memory with the workers: ") + std::strerror(errno);
     return false;
   }
-  auto* shared = new (memory) Shared;
-  auto* slots = reinterpret_cast<Slot*>(static_cast<char*>(memory) + sizeof(Shared));
-  for (std::size_t i = 0; i < jobs.size(); ++i) new (&slots[i]) Slot;
-
   std::vector<pid_t> children;
   for (int w = 0; w < workers; ++w) {
     const pid_t pid = ::fork();
-    if (pid == 0) {
-      std::string openError;
-      auto runner = ForecastRunner::open(resources_, &openError);
-      // A stop signal ends the worker between attempts; the tool then says it was stopped.
-      for (std::size_t i = shared->next.fetch_add(1); i < jobs.size() && !engine::stopRequested();
-           i = shared->next.fetch_add(1)) {
-        if (!runner) {
-          slots[i].state = Slot::Failed;
-          std::strncpy(slots[i].error, openError.c_str(), sizeof(slots[i].error) - 1);
-          continue;
-        }
-        const Job& job = jobs[i];
-        store(runner->play(*job.record, job.level, job.forecast, job.options), slots[i]);
-      }
-      runner.reset();
-      ::_exit(0);
-    }
+    if (pid == 0) work(resources_, jobs, shared);
     if (pid < 0) {
       *error = std::string("cannot start a worker: ") + std::strerror(errno);
       break;
@@ -124,46 +192,13 @@ bool Pool::play(const std::vector<Job>& jobs, std::vector<Attempt>& results, std
     children.push_back(pid);
   }
   bool ok = error->empty();
-  // A stop sent to the tool alone reaches the workers too, once: the tool
-  // looks for one every few milliseconds while it waits, so a stop that came
-  // while the workers were being started is not missed either.
-  bool forwarded = false;
-  std::vector<bool> reaped(children.size(), false);
-  for (std::size_t left = children.size(); left > 0;) {
-    if (engine::stopRequested() && !forwarded) {
-      forwarded = true;
-      for (pid_t child : children) ::kill(child, SIGTERM);
-    }
-    for (std::size_t c = 0; c < children.size(); ++c) {
-      int status = 0;
-      if (reaped[c] || ::waitpid(children[c], &status, WNOHANG) != children[c]) continue;
-      reaped[c] = true;
-      --left;
-      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        ok = false;
-        *error = "a worker stopped before its attempts were played";
-      }
-    }
-    if (left > 0) ::usleep(5000);
-  }
+  if (!waitFor(children, error)) ok = false;
   if (engine::stopRequested()) {
     *error = "stopped by a signal before every attempt was played";
     ok = false;
   }
   results.clear();
-  for (std::size_t i = 0; i < jobs.size() && ok; ++i) {
-    if (slots[i].state == Slot::Failed) {
-      *error = slots[i].error;
-      ok = false;
-    } else if (slots[i].state != Slot::Done) {
-      *error = "an attempt was never played";
-      ok = false;
-    } else {
-      results.push_back(load(slots[i]));
-    }
-  }
-  ::munmap(memory, bytes);
-  return ok;
+  return ok && collect(shared, jobs.size(), results, error);
 }
 
 }  // namespace vimbrel::levels

@@ -628,6 +628,62 @@ Trace traceFromJson(const nlohmann::json& j) {
   return t;
 }
 
+namespace {
+
+// Worker w of `workers` watches the jobs w, w + workers, ... and writes each
+// trace as a line of JSON, behind its job's number, to its own pipe.
+[[noreturn]] void watchInWorker(std::size_t w, std::size_t workers, const std::vector<TraceJob>& jobs,
+                                const std::filesystem::path& resources, int fd) {
+  std::string openError;
+  auto tracer = Tracer::open(resources, &openError);
+  for (std::size_t i = w; i < jobs.size() && !engine::stopRequested(); i += workers) {
+    Trace trace;
+    if (tracer) {
+      trace = tracer->run(jobs[i]);
+    } else {
+      trace.problem = openError;
+    }
+    const std::string line = std::to_string(i) + " " + toJson(trace).dump() + "\n";
+    for (std::size_t at = 0; at < line.size();) {
+      const ssize_t n = ::write(fd, line.data() + at, line.size() - at);
+      if (n <= 0) ::_exit(1);
+      at += static_cast<std::size_t>(n);
+    }
+  }
+  tracer.reset();
+  ::_exit(0);
+}
+
+// Everything a worker wrote to its pipe, until it closed it.
+std::string readAll(int fd) {
+  std::string text;
+  char buffer[65536];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+// The traces of a worker's lines, each into its job's place.
+void takeTraces(const std::string& text, std::vector<Trace>& out, std::vector<bool>& got) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    const std::size_t space = line.find(' ');
+    if (space == std::string::npos) continue;
+    const std::size_t i = std::stoul(line.substr(0, space));
+    const auto json = nlohmann::json::parse(line.substr(space + 1), nullptr, false);
+    if (i >= out.size() || json.is_discarded()) continue;
+    out[i] = traceFromJson(json);
+    got[i] = true;
+  }
+}
+
+}  // namespace
+
 std::vector<Trace> traceRuns(const std::vector<TraceJob>& jobs, const std::filesystem::path& resources, int workers,
                              std::string* error) {
   std::vector<Trace> out(jobs.size());
@@ -638,8 +694,6 @@ std::vector<Trace> traceRuns(const std::vector<TraceJob>& jobs, const std::files
     for (std::size_t i = 0; i < jobs.size() && !engine::stopRequested(); ++i) out[i] = tracer->run(jobs[i]);
     return out;
   }
-  // Worker w watches the jobs w, w + workers, ... and writes each trace as a
-  // line of JSON, behind its job's number, to its own pipe.
   std::vector<std::pair<pid_t, int>> children;
   for (int w = 0; w < workers; ++w) {
     int fds[2];
@@ -651,25 +705,7 @@ std::vector<Trace> traceRuns(const std::vector<TraceJob>& jobs, const std::files
     if (pid == 0) {
       ::close(fds[0]);
       for (const auto& [other, fd] : children) ::close(fd);
-      std::string openError;
-      auto tracer = Tracer::open(resources, &openError);
-      for (std::size_t i = static_cast<std::size_t>(w); i < jobs.size() && !engine::stopRequested();
-           i += static_cast<std::size_t>(workers)) {
-        Trace trace;
-        if (tracer) {
-          trace = tracer->run(jobs[i]);
-        } else {
-          trace.problem = openError;
-        }
-        const std::string line = std::to_string(i) + " " + toJson(trace).dump() + "\n";
-        for (std::size_t at = 0; at < line.size();) {
-          const ssize_t n = ::write(fds[1], line.data() + at, line.size() - at);
-          if (n <= 0) ::_exit(1);
-          at += static_cast<std::size_t>(n);
-        }
-      }
-      tracer.reset();
-      ::_exit(0);
+      watchInWorker(static_cast<std::size_t>(w), static_cast<std::size_t>(workers), jobs, resources, fds[1]);
     }
     ::close(fds[1]);
     if (pid < 0) {
@@ -684,29 +720,12 @@ std::vector<Trace> traceRuns(const std::vector<TraceJob>& jobs, const std::files
   std::vector<bool> got(jobs.size(), false);
   bool ok = error->empty();
   for (const auto& [pid, fd] : children) {
-    std::string text;
-    char buffer[65536];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) break;
-      text.append(buffer, static_cast<std::size_t>(n));
-    }
+    const std::string text = readAll(fd);
     ::close(fd);
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false, *error = "a worker stopped before its runs were watched";
-    for (std::size_t at = 0; at < text.size();) {
-      const std::size_t end = std::min(text.find('\n', at), text.size());
-      const std::string line = text.substr(at, end - at);
-      at = end + 1;
-      const std::size_t space = line.find(' ');
-      if (space == std::string::npos) continue;
-      const std::size_t i = std::stoul(line.substr(0, space));
-      const auto json = nlohmann::json::parse(line.substr(space + 1), nullptr, false);
-      if (i >= jobs.size() || json.is_discarded()) continue;
-      out[i] = traceFromJson(json);
-      got[i] = true;
-    }
+    takeTraces(text, out, got);
   }
   if (engine::stopRequested()) ok = false, *error = "stopped by a signal before every run was watched";
   if (ok && std::find(got.begin(), got.end(), false) != got.end()) ok = false, *error = "a run was never watched";

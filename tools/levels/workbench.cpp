@@ -128,10 +128,11 @@ double median(std::vector<double> values) {
 Workbench::Workbench(Designs& designs, Settings settings)
     : designs_(designs), settings_(std::move(settings)), pool_(settings_.resources, settings_.workers) {}
 
-std::vector<LevelMeasure> Workbench::measured(const std::vector<int>& levels, bool fairness, bool thinking) {
+std::vector<LevelMeasure> Workbench::measured(const std::vector<int>& levels, bool fairness, bool everyFigure) {
   MeasureOptions options;
   options.fairness = fairness;
-  options.thinking = thinking;
+  options.thinking = everyFigure;
+  options.rest = everyFigure;
   options.exact = settings_.exact;
   std::string error;
   auto out = measureLevels(designs_, levels, pool_, options, &error);
@@ -386,7 +387,8 @@ int Workbench::table() {
               "fairness (the share of layouts with one piece nudged by 1 unit in one of 8 directions in\n"
               "which the recorded answer still wins), the time from start to the deciding strike, and when\n"
               "everything comes to rest (\"-\": still rolling after 20 s). The contact sheet is\n"
-              "[contact-sheet.png](contact-sheet.png) (`vimbrel-levels sheet docs/contact-sheet.png`).\n\n");
+              "[contact-sheet.png](contact-sheet.png) (`vimbrel-levels sheet docs/contact-sheet.png`); what blind\n"
+              "play-testers made of each stage is in [playtests.md](playtests.md).\n\n");
   std::printf("%s\n", thinkingLegend().c_str());
   std::printf("| level | asks | men | piece kinds | win rate | fairness | decides | rests%s | misses |\n",
               thinkingHeadings().c_str());

@@ -42,7 +42,8 @@ class Workbench final {
   int suggest(int level, int tries);
 
  private:
-  std::vector<LevelMeasure> measured(const std::vector<int>& levels, bool fairness, bool thinking = false);
+  /// `everyFigure`: with the figures only `measure` and `table` show (rest, thinking).
+  std::vector<LevelMeasure> measured(const std::vector<int>& levels, bool fairness, bool everyFigure = false);
   Designs& designs_;
   Settings settings_;
   Pool pool_;
