@@ -37,16 +37,20 @@ bool onSomeScreen(const WindowPlacement& p) {
 constexpr std::string_view kProcessorRenderers[] = {"llvmpipe", "softpipe", "Software Rasterizer", "SWR",
                                                     "GDI Generic"};
 
-// The name the OpenGL driver behind an SDL renderer gives; empty for a
-// renderer of another kind. The renderer's context is the current one.
-std::string openGlRendererName(SDL_Renderer* renderer) {
-  SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string_view(info.name).rfind("opengl", 0) != 0) return "";
+// The name OpenGL's driver gives for a window made for OpenGL, from a
+// context made for the question alone (cheaper than a renderer, which also
+// builds its shaders); empty when there is no OpenGL.
+std::string openGlRendererName(SDL_Window* window) {
+  SDL_GLContext context = SDL_GL_CreateContext(window);
+  if (!context) return "";
   using GetString = const unsigned char* (*)(unsigned int);
   constexpr unsigned int kGlRenderer = 0x1F01;  // GL_RENDERER
   const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
   const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
-  return name ? std::string(reinterpret_cast<const char*>(name)) : "";
+  std::string out = name ? std::string(reinterpret_cast<const char*>(name)) : "";
+  SDL_GL_MakeCurrent(window, nullptr);
+  SDL_GL_DeleteContext(context);
+  return out;
 }
 
 bool drawsOnProcessor(std::string_view rendererName) {
@@ -103,8 +107,16 @@ bool Window::open(std::string* error) {
     }
   }
   shownTitle_ = display_.theme().title;
-  window_ = SDL_CreateWindow(shownTitle_.c_str(), place.x, place.y, place.width, place.height,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  // OpenGL's driver is asked how it draws unless a renderer is named or an
+  // earlier run found out: the window is then made for OpenGL at once, as
+  // SDL would otherwise make it again for its renderer.
+  const bool probe = SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr && processorRenderer_.empty();
+  constexpr Uint32 kFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (probe) {
+    window_ = SDL_CreateWindow(shownTitle_.c_str(), place.x, place.y, place.width, place.height,
+                               kFlags | SDL_WINDOW_OPENGL);
+  }
+  if (!window_) window_ = SDL_CreateWindow(shownTitle_.c_str(), place.x, place.y, place.width, place.height, kFlags);
   if (!window_) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
@@ -134,22 +146,15 @@ bool Window::createRenderer() {
   const bool askedSoftware = asked && SDL_strcasecmp(asked, "software") == 0;
   // Known from an earlier run: the driver would only cost the processor more.
   if ((askedSoftware || (!asked && !processorRenderer_.empty())) && openSoftware()) return true;
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-  if (renderer_ && !asked) {
-    const std::string name = openGlRendererName(renderer_);
-    if (drawsOnProcessor(name)) {
-      SDL_DestroyRenderer(renderer_);
-      renderer_ = nullptr;
-      if (openSoftware()) {
-        processorRenderer_ = name;
-        trace_.info("the window draws in its own pixels: " + name + " draws on the processor");
-        return true;
-      }
-      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    } else {
-      processorRenderer_.clear();  // a graphics card now
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) != 0) {
+    const std::string name = openGlRendererName(window_);
+    if (drawsOnProcessor(name) && openSoftware()) {
+      processorRenderer_ = name;
+      trace_.info("the window draws in its own pixels: " + name + " draws on the processor");
+      return true;
     }
   }
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   return renderer_ != nullptr;
 }
