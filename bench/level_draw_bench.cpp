@@ -1,6 +1,10 @@
 // Drawing a busy level while its pieces move, with the software renderer:
-// every frame drawn whole (0) against what stands still kept in a layer (1).
-// Only the drawing is timed; the frames between draws run untimed.
+// every frame drawn whole (0) against what stands still kept in a layer (1),
+// with the share of the target's pixels a window is sent a frame (the
+// painter's damage). And a window's question whether to draw at all: a
+// signature of the tree and then the draw list (0, two walks) against the
+// draw list alone (1). Only the drawing or the question is timed; the
+// frames between run untimed.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -13,6 +17,7 @@
 
 #include "app/game.h"
 #include "engine/display/display.h"
+#include "engine/display/frame_signature.h"
 #include "engine/display/painter.h"
 #include "engine/input/input.h"
 #include "engine/runtime/engine.h"
@@ -65,6 +70,7 @@ void DrawMovingLevelSoftware(benchmark::State& state) {
     const auto layering = state.range(0) == 1 ? engine::Painter::Layering::StillFirst : engine::Painter::Layering::Whole;
     engine::Painter painter(renderer, level.engine.display(), layering);
     int frame = kFramesAnAttempt;
+    double sent = 0;
     for (auto _ : state) {
       state.PauseTiming();
       if (++frame > kFramesAnAttempt) {
@@ -75,11 +81,43 @@ void DrawMovingLevelSoftware(benchmark::State& state) {
       state.ResumeTiming();
       painter.draw();
       benchmark::ClobberMemory();
+      for (const engine::PixelRect& r : painter.damage()) sent += static_cast<double>(r.width) * r.height;
     }
+    state.counters["sent_share"] =
+        benchmark::Counter(sent / (960.0 * 720.0), benchmark::Counter::kAvgIterations);
   }
   SDL_DestroyRenderer(renderer);
   SDL_FreeSurface(surface);
 }
 BENCHMARK(DrawMovingLevelSoftware)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void DecideMovingLevelFrame(benchmark::State& state) {
+  LevelGame level;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 960, 720, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  {
+    engine::Painter painter(renderer, level.engine.display());
+    const bool twoWalks = state.range(0) == 0;
+    int frame = kFramesAnAttempt;
+    for (auto _ : state) {
+      state.PauseTiming();
+      if (++frame > kFramesAnAttempt) {
+        level.startAttempt();
+        frame = 0;
+      }
+      level.engine.runFrame();
+      state.ResumeTiming();
+      if (twoWalks) benchmark::DoNotOptimize(engine::frameSignature(level.engine.display()));
+      benchmark::DoNotOptimize(painter.collect());
+      state.PauseTiming();
+      painter.draw();  // what the window would draw, so the next frame compares with it
+      state.ResumeTiming();
+    }
+  }
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(surface);
+}
+// A fixed count: the untimed frames and draws between cost far more than the timed question.
+BENCHMARK(DecideMovingLevelFrame)->Arg(0)->Arg(1)->Iterations(720)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

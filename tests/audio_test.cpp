@@ -331,3 +331,32 @@ TEST_F(AudioTest, ADamagedIndexIsOneDiagnosticAndEverySoundIsDecoded) {
 }
 
 }  // namespace
+
+// A window shows its first frame silent and brings its device up after: a
+// sound that started before ends when it would have, the next play sounds,
+// and a file known only by its index is decoded once there is a mixer.
+TEST_F(AudioTest, SilentOutputBroughtUpKeepsItsTimesAndSoundsFromTheNextPlay) {
+  audio.close();
+  std::string error;
+  ASSERT_TRUE(engine::Audio::writeSoundIndex(folders, trace, &error)) << error;
+  ASSERT_TRUE(audio.open(engine::Audio::Output::Silent));
+  audio.setMaxVolume(2, 0.5f);
+  bool longEnded = false;
+  audio.play(1, "sounds/long.wav", completing([&] { longEnded = true; }));
+  runFrames(3);
+  ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+
+  ASSERT_TRUE(audio.bringUp(engine::Audio::Output::Dummy));
+  EXPECT_TRUE(audio.isPlaying(1));
+  EXPECT_FALSE(audio.mixerSounding(1)) << "what started silent stays silent";
+  EXPECT_EQ(audio.mixerVolume(2), 64) << "volumes set while silent reach the mixer";
+  audio.play(2, "sounds/long.wav");
+  EXPECT_TRUE(audio.mixerSounding(2));
+  EXPECT_DOUBLE_EQ(audio.lengthMs("sounds/long.wav").value_or(-1), toneMs(500));
+
+  runFrames(26);  // 29 frames: 483 ms of the 500
+  EXPECT_FALSE(longEnded);
+  runFrames(2);
+  EXPECT_TRUE(longEnded);
+  EXPECT_EQ(errorCount(), 0u);
+}

@@ -21,9 +21,22 @@ TEST(WindowPlacement, WhatIsKeptComesBack) {
   EXPECT_FALSE(engine::loadWindowPlacement(file, &error));
   EXPECT_EQ(error, "") << "no file yet is no fault";
 
-  const engine::WindowPlacement left{-40, 25, 1100, 700, true};
+  const engine::WindowPlacement left{-40, 25, 1100, 700, true, "llvmpipe (LLVM 15.0.6, 256 bits)"};
   ASSERT_TRUE(engine::saveWindowPlacement(file, left, &error)) << error;
   EXPECT_EQ(engine::loadWindowPlacement(file, &error), left);
+}
+
+TEST(WindowPlacement, AStrangeRendererNameIsForgottenAndThePlacementKept) {
+  for (const std::string& name : {std::string(R"(42)"), std::string(R"("two\nlines")"),
+                                  "\"" + std::string(300, 'x') + "\""}) {
+    TempDir dir;
+    const auto file = dir / "window.json";
+    std::ofstream(file) << R"({"x": 5, "y": 6, "width": 800, "height": 600, "processorRenderer": )" << name << "}";
+    std::string error;
+    const auto kept = engine::loadWindowPlacement(file, &error);
+    ASSERT_TRUE(kept) << name << ": " << error;
+    EXPECT_EQ(*kept, (engine::WindowPlacement{5, 6, 800, 600, false, ""})) << name;
+  }
 }
 
 TEST(WindowPlacement, DamagedOrStrangeFilesGiveAMessageAndNoPlacement) {

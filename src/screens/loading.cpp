@@ -83,6 +83,10 @@ bool LoadingScene::copyDesignFile(engine::Group& group) {
   const auto& folders = game_.engine.folders();
   std::string error;
   const std::optional<std::string> shipped = engine::files::readAll(folders.resource(kDesignFileName), &error);
+  // A copy that already holds the shipped bytes is that copy: writing it
+  // again would only wait for the disk before the first frame.
+  std::string noCopyYet;
+  if (shipped && engine::files::readAll(folders.document(kDesignFileName), &noCopyYet) == shipped) return true;
   if (shipped && engine::files::writeAtomic(folders.document(kDesignFileName), *shipped, &error)) return true;
   game_.engine.trace().error("cannot copy the level designs: " + error);
 

@@ -193,9 +193,11 @@ struct Audio::State {
   Trace& trace;
   const Clock& clock;
   const Folders& folders;
-  // Plays are taken (open) and, unless the output is silent, mixed (mixer).
+  // Plays are taken (open) and, unless the output is silent, mixed (mixer);
+  // a silent output's mixer may be the dummy one, brought up for a file.
   bool open = false;
   bool mixer = false;
+  bool dummyMixer = false;
   double bytesPerMs = kMixBytesPerMs;
   float masterVolume = 1.0f;
   std::array<float, kChannelCount + 1> maxVolume{};
@@ -219,6 +221,7 @@ struct Audio::State {
   // the channels, and reads back the format it runs at.
   std::optional<std::string> startMixer(const char* driver) {
     if (auto why = openMixer(driver)) return why;
+    dummyMixer = driver != nullptr && std::string_view(driver) == "dummy";
     // MP3 support may be built in or missing; a file it cannot decode gets
     // its own diagnostic when it is played, so the result is only noted.
     if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) {
@@ -252,7 +255,11 @@ struct Audio::State {
 
   // The playable sound of a file, or null after one diagnostic per file.
   const Sound* soundFor(const std::string& file) {
-    if (auto it = sounds.find(file); it != sounds.end()) return &it->second;
+    if (auto it = sounds.find(file); it != sounds.end()) {
+      // Known by its length while silent; a mixer brought up since decodes it.
+      if (it->second.chunk || !mixer) return &it->second;
+      sounds.erase(it);
+    }
     if (failedFiles.count(file) != 0) return nullptr;
     std::string why;
     Sound sound;
@@ -332,6 +339,30 @@ bool Audio::open(Output output) {
   return true;
 }
 
+bool Audio::bringUp(Output output) {
+  State& s = *state_;
+  if (!s.open) return open(output);
+  if (output == Output::Silent || (s.mixer && !(s.dummyMixer && output == Output::Device))) return true;
+  const char* driver = output == Output::Dummy ? "dummy" : nullptr;
+  const bool hadDummy = s.mixer;
+  if (hadDummy) {
+    // The dummy mixer a silent run brought up for a file gives way to the
+    // device; the decoded sounds stay, in the same fixed format.
+    Mix_HaltChannel(-1);
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    s.mixer = false;
+  }
+  if (const auto why = s.startMixer(driver)) {
+    s.trace.error("no audio device (" + *why + "); running silent");
+    // Decoded sounds need a mixer to be played: the dummy one comes back.
+    if (hadDummy && s.startMixer("dummy")) s.sounds.clear();
+    return false;
+  }
+  return true;
+}
+
 void Audio::close() {
   State& s = *state_;
   if (!s.open) return;
@@ -343,6 +374,7 @@ void Audio::close() {
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     s.mixer = false;
+    s.dummyMixer = false;
   }
   s.index.clear();
   for (auto& channel : s.channels) channel.reset();

@@ -66,6 +66,12 @@ class Audio final {
   /// Opens the output. Only one Audio can be open in a process at a time; a
   /// second is refused (false, with a diagnostic).
   bool open(Output output);
+  /// Brings a silent output up to the device or the dummy mixer while it
+  /// plays, for a window that shows its first frame before it opens its
+  /// device (finding none can take a tenth of a second). Sounds keep the
+  /// times they had; what started before sounds from its next play. With no
+  /// device, a diagnostic, and the output stays silent (false).
+  bool bringUp(Output output);
   /// Halts every channel, drops pending completions and shuts the mixer down.
   void close();
   bool isOpen() const;

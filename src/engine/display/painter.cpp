@@ -36,6 +36,14 @@ constexpr int kPlaceholderChecks = 4;
 // 0.01 and below is drawn as nothing, so an unseen control leaves no ghost.
 constexpr float kUnseenAlpha = 0.01f;
 
+// Pixels a command may touch beyond the corners of its quads: the edge
+// pixels of filtered textures and of triangles, with room for rounding.
+constexpr int kDamageMarginPixels = 2;
+// Past this many rectangles, or this share of the target, the damage is
+// sent whole: a few large updates cost less than many small ones.
+constexpr std::size_t kMostDamageRects = 24;
+constexpr double kWholeDamageShare = 0.6;
+
 struct TextureDeleter {
   void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
 };
@@ -51,6 +59,9 @@ Uint8 toByte(float value) { return static_cast<Uint8>(std::lround(std::clamp(val
 SDL_Color vertexColor(const Color& color, float alpha) {
   return {toByte(color.r), toByte(color.g), toByte(color.b), toByte(color.a * alpha)};
 }
+
+// The target is cleared opaque: a background differs only by its colour.
+bool sameColor(const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
 // A rectangle in an object's own frame.
 struct Box {
@@ -101,6 +112,44 @@ int cornerSteps(float pixelRadius) {
   return std::clamp(static_cast<int>(std::ceil(1.57079632679f / chordAngle)), 1, 64);
 }
 
+// The pixels an object may touch when drawn with this transform, at most:
+// its box, grown by what reaches past it (a rectangle's outline, a text's
+// outline), over the upright box of the corners on the target, inside its clip.
+SDL_Rect pixelBounds(const DisplayObject& object, const Affine& transform, const std::optional<SDL_Rect>& clip,
+                     float displayScale) {
+  Box box = drawnBox(object);
+  float grow = 0;
+  if (object.kind() == DisplayObject::Kind::Rect) {
+    grow = std::max(0.0f, static_cast<const Rect&>(object).strokeWidth() / 2);
+  } else if (object.kind() == DisplayObject::Kind::Text) {
+    // The outline is a whole number of the screen's pixels, at least one,
+    // reaching out by that many over the display's scale.
+    const float outline = static_cast<const Text&>(object).outlineWidth();
+    if (outline > 0) grow = outline + 1 / displayScale;
+  }
+  box = {box.left - grow, box.top - grow, box.right + grow, box.bottom + grow};
+  const auto local = corners(box);
+  Point low = transform.apply(local[0]), high = low;
+  for (const Point& corner : local) {
+    const Point p = transform.apply(corner);
+    low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+    high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+  }
+  if (!(high.x > low.x) || !(high.y > low.y) || !std::isfinite(low.x) || !std::isfinite(low.y) ||
+      !std::isfinite(high.x) || !std::isfinite(high.y)) {
+    return SDL_Rect{};
+  }
+  // Far outside any target: kept within what an int holds.
+  constexpr float kFar = 1 << 24;
+  const int left = static_cast<int>(std::floor(std::clamp(low.x, -kFar, kFar))) - kDamageMarginPixels;
+  const int top = static_cast<int>(std::floor(std::clamp(low.y, -kFar, kFar))) - kDamageMarginPixels;
+  const int right = static_cast<int>(std::ceil(std::clamp(high.x, -kFar, kFar))) + kDamageMarginPixels;
+  const int bottom = static_cast<int>(std::ceil(std::clamp(high.y, -kFar, kFar))) + kDamageMarginPixels;
+  SDL_Rect bounds{left, top, right - left, bottom - top};
+  if (clip && !SDL_IntersectRect(&*clip, &bounds, &bounds)) return SDL_Rect{};
+  return bounds;
+}
+
 TexturePtr textureFrom(SDL_Renderer* renderer, SDL_Surface* surface, SDL_ScaleMode scaleMode) {
   TexturePtr texture(SDL_CreateTextureFromSurface(renderer, surface));
   if (texture) {
@@ -123,9 +172,14 @@ struct Painter::Impl {
     float alpha = 1;
     std::optional<SDL_Rect> clip;
     std::uint64_t hash = 0;
+    // The pixels it may touch, at most (empty when it draws nothing).
+    SDL_Rect bounds{};
   };
 
+  bool collectFrame();
   void draw();
+  void findDamage();
+  void addDamage(const SDL_Rect& rect);
   void collect(const DisplayObject& object, const Affine& parent, float parentAlpha);
   void drawCommands(std::size_t from, std::size_t to);
   std::size_t matching(const std::vector<std::uint64_t>& hashes) const;
@@ -160,9 +214,19 @@ struct Painter::Impl {
   std::uint64_t frame = 0;
   // The clip of the innermost clipping group being drawn, in pixels.
   std::optional<SDL_Rect> clip;
-  // This frame's commands, and the hashes of the last frame's.
+  // This frame's commands (collected: not yet drawn), and the hashes and
+  // bounds of the last frame's, with its size and background.
   std::vector<Command> commands;
+  bool collected = false;
+  int frameWidth = 0, frameHeight = 0;
   std::vector<std::uint64_t> lastHashes;
+  std::vector<SDL_Rect> lastBounds;
+  bool drewBefore = false;
+  int lastWidth = 0, lastHeight = 0;
+  Color lastBackground;
+  // Where the last draw changed pixels.
+  std::vector<PixelRect> damage;
+  bool damagedWhole = true;
   // What did not change: the first commands of a frame drawn once into a
   // texture of the target's size over the background, with their hashes.
   bool layered = true;
@@ -184,7 +248,13 @@ Painter::Painter(SDL_Renderer* renderer, Display& display, Layering layering)
 
 Painter::~Painter() = default;
 
+bool Painter::collect() { return impl_->collectFrame(); }
+
 void Painter::draw() { impl_->draw(); }
+
+const std::vector<PixelRect>& Painter::damage() const { return impl_->damage; }
+
+bool Painter::damagedWhole() const { return impl_->damagedWhole; }
 
 std::size_t Painter::keptObjects() const { return impl_->kept; }
 
@@ -203,26 +273,36 @@ void Painter::forgetLayer() {
 // it blend over them as they would have, so the picture is the same to the
 // pixel. Most of a level (background, walls, controls, frame, the pieces
 // before the first that moves) stays in the layer while the pieces move.
+bool Painter::Impl::collectFrame() {
+  // Content units to pixels: the letterbox's scale and offset. Nothing is
+  // clipped to the content area: what lies in the margins shows there.
+  const float scale = display.scale();
+  const Point origin = display.toPixels({0, 0});
+  commands.clear();
+  clip.reset();
+  collect(display.stage(), Affine{scale, 0, 0, scale, origin.x, origin.y}, 1);
+  collected = true;
+  SDL_GetRendererOutputSize(renderer, &frameWidth, &frameHeight);
+  const Color& background = display.backgroundColor();
+  const bool sameFrame = drewBefore && frameWidth == lastWidth && frameHeight == lastHeight &&
+                         sameColor(background, lastBackground) && commands.size() == lastHashes.size() &&
+                         matching(lastHashes) == lastHashes.size();
+  return !sameFrame;
+}
+
 void Painter::Impl::draw() {
   ++frame;
+  if (!collected) collectFrame();
+  collected = false;
   SDL_RenderSetViewport(renderer, nullptr);
   SDL_RenderSetClipRect(renderer, nullptr);
   clip.reset();
   // Untextured geometry blends with the renderer's mode; textures carry their own.
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
 
-  // Content units to pixels: the letterbox's scale and offset. Nothing is
-  // clipped to the content area: what lies in the margins shows there.
-  const float scale = display.scale();
-  const Point origin = display.toPixels({0, 0});
-  commands.clear();
-  collect(display.stage(), Affine{scale, 0, 0, scale, origin.x, origin.y}, 1);
-
-  int width = 0, height = 0;
-  SDL_GetRendererOutputSize(renderer, &width, &height);
+  const int width = frameWidth, height = frameHeight;
   const Color& background = display.backgroundColor();
-  const bool sameBackground = layerBackground.r == background.r && layerBackground.g == background.g &&
-                              layerBackground.b == background.b;
+  const bool sameBackground = sameColor(layerBackground, background);
   const bool layerFits = layer && layerWidth == width && layerHeight == height && sameBackground;
   std::size_t fromLayer = layerFits && matching(layerHashes) == layerHashes.size() ? layerHashes.size() : 0;
   if (layered && fromLayer == 0) {
@@ -240,9 +320,77 @@ void Painter::Impl::draw() {
   drawCommands(fromLayer, commands.size());
   kept = fromLayer;
 
+  findDamage();
   lastHashes.clear();
-  for (const Command& command : commands) lastHashes.push_back(command.hash);
+  lastBounds.clear();
+  for (const Command& command : commands) {
+    lastHashes.push_back(command.hash);
+    lastBounds.push_back(command.bounds);
+  }
+  drewBefore = true;
+  lastWidth = width, lastHeight = height;
+  lastBackground = background;
   forgetOldTexts();
+}
+
+// A pixel changes only where the commands that cover it changed: commands at
+// the same place in both lists with the same hash draw the same pixels, so
+// the pixels outside the bounds of every command that differs, in either
+// list, are as they were. The lists are matched from both ends; what lies
+// between differs as a whole unless both lists are as long.
+void Painter::Impl::findDamage() {
+  damage.clear();
+  damagedWhole = !drewBefore || frameWidth != lastWidth || frameHeight != lastHeight ||
+                 !sameColor(display.backgroundColor(), lastBackground);
+  if (!damagedWhole) {
+    const std::size_t oldCount = lastHashes.size(), newCount = commands.size();
+    std::size_t front = 0;
+    while (front < oldCount && front < newCount && lastHashes[front] == commands[front].hash) ++front;
+    std::size_t back = 0;
+    while (back < oldCount - front && back < newCount - front &&
+           lastHashes[oldCount - 1 - back] == commands[newCount - 1 - back].hash) {
+      ++back;
+    }
+    const bool aligned = oldCount == newCount;
+    for (std::size_t i = front; i < oldCount - back; ++i) {
+      if (!aligned || lastHashes[i] != commands[i].hash) addDamage(lastBounds[i]);
+    }
+    for (std::size_t i = front; i < newCount - back; ++i) {
+      if (!aligned || lastHashes[i] != commands[i].hash) addDamage(commands[i].bounds);
+    }
+    // Overlapping rectangles become their union, until none overlap.
+    for (bool merged = true; merged && !damagedWhole;) {
+      merged = false;
+      for (std::size_t i = 0; i < damage.size() && !merged; ++i) {
+        for (std::size_t j = i + 1; j < damage.size() && !merged; ++j) {
+          const SDL_Rect a{damage[i].x, damage[i].y, damage[i].width, damage[i].height};
+          const SDL_Rect b{damage[j].x, damage[j].y, damage[j].width, damage[j].height};
+          if (!SDL_HasIntersection(&a, &b)) continue;
+          SDL_Rect both;
+          SDL_UnionRect(&a, &b, &both);
+          damage[i] = {both.x, both.y, both.w, both.h};
+          damage.erase(damage.begin() + static_cast<std::ptrdiff_t>(j));
+          merged = true;
+        }
+      }
+    }
+    double area = 0;
+    for (const PixelRect& r : damage) area += static_cast<double>(r.width) * r.height;
+    if (damage.size() > kMostDamageRects ||
+        area > kWholeDamageShare * static_cast<double>(frameWidth) * frameHeight) {
+      damagedWhole = true;
+    }
+  }
+  if (damagedWhole) {
+    damage.assign(1, PixelRect{0, 0, frameWidth, frameHeight});
+  }
+}
+
+void Painter::Impl::addDamage(const SDL_Rect& rect) {
+  const SDL_Rect target{0, 0, frameWidth, frameHeight};
+  SDL_Rect inside;
+  if (rect.w <= 0 || rect.h <= 0 || !SDL_IntersectRect(&rect, &target, &inside)) return;
+  damage.push_back(PixelRect{inside.x, inside.y, inside.w, inside.h});
 }
 
 std::size_t Painter::Impl::matching(const std::vector<std::uint64_t>& hashes) const {
@@ -261,6 +409,9 @@ bool Painter::Impl::redrawLayer(std::size_t count, int width, int height) {
       return false;
     }
     layerWidth = width, layerHeight = height;
+    // Copied pixel for pixel: nothing to filter (a filtering renderer would
+    // only spend time on it).
+    SDL_SetTextureScaleMode(layer.get(), SDL_ScaleModeNearest);
   }
   SDL_Texture* target = SDL_GetRenderTarget(renderer);
   if (SDL_SetRenderTarget(renderer, layer.get()) != 0) {
@@ -297,7 +448,7 @@ void Painter::Impl::collect(const DisplayObject& object, const Affine& parent, f
     if (clip) {
       for (int v : {clip->x, clip->y, clip->w, clip->h}) hash.add(static_cast<std::uint64_t>(v));
     }
-    commands.push_back(Command{&object, transform, alpha, clip, hash.value()});
+    commands.push_back(Command{&object, transform, alpha, clip, hash.value(), pixelBounds(object, transform, clip, display.scale())});
     return;
   }
   const auto& group = static_cast<const Group&>(object);

@@ -7,12 +7,19 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 struct SDL_Renderer;
 
 namespace engine {
 
 class Display;
+
+/// A rectangle of the target, in whole pixels.
+struct PixelRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const PixelRect&) const = default;
+};
 
 class Painter final {
  public:
@@ -27,8 +34,20 @@ class Painter final {
   Painter(const Painter&) = delete;
   Painter& operator=(const Painter&) = delete;
 
-  /// Clears the whole target with the background colour and draws the stage.
+  /// Flattens the tree into this frame's list of draw commands; false when
+  /// the list is the one drawn last, at the same size and background, so
+  /// that drawing it would change no pixel.
+  bool collect();
+  /// Clears the whole target with the background colour and draws the stage
+  /// (the list collect() made, or a fresh one when it was not called since
+  /// the last draw).
   void draw();
+  /// Where the last draw changed pixels against the draw before it: a few
+  /// rectangles, or the whole target (after a change of size or background,
+  /// at the first draw, and where the changes cover most of it).
+  const std::vector<PixelRect>& damage() const;
+  /// Whether damage() is the whole target.
+  bool damagedWhole() const;
   /// Drops the kept layer: after the renderer lost its target textures.
   void forgetLayer();
   /// How many of the last frame's objects came from the kept layer, and how

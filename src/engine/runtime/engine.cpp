@@ -141,7 +141,14 @@ bool Engine::start(std::string* error) {
     if (!window_->open(error)) return false;
   }
   audio_ = std::make_unique<Audio>(trace_, clock_, folders_);
-  audio_->open(options_.headless ? Audio::Output::Silent : Audio::Output::Device);
+#ifdef __EMSCRIPTEN__
+  audio_->open(Audio::Output::Device);
+#else
+  // A window's device is opened once its first frame shows (see run()):
+  // looking for one takes a tenth of a second on a machine that has none.
+  audio_->open(Audio::Output::Silent);
+  deviceWanted_ = !options_.headless;
+#endif
 
   if (!openPreferences(error)) return false;
   config_.load(folders_.resource("config.json"), trace_);
@@ -333,6 +340,12 @@ int Engine::run() {
     if (options_.frames && clock_.frame() >= *options_.frames) break;
     if (window_ && !window_->poll(physics_)) break;
     runFrame();
+    if (deviceWanted_) {
+      // The first frame is on the screen; the sounds so far keep their times.
+      deviceWanted_ = false;
+      audio_->bringUp(Audio::Output::Device);
+      deadline = SDL_GetPerformanceCounter();
+    }
     if (window_) {
       // Paced to 60 frames a second of wall time; game time stays the frame count.
       deadline += frequency / 60;

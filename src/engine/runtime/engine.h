@@ -123,6 +123,8 @@ class Engine final {
   SceneManager scenes_;
   bool sdlStarted_ = false;
   bool quit_ = false;
+  // A window opens its audio device after its first frame.
+  bool deviceWanted_ = false;
   // Where the display calls each frame (a web page): the frames each refresh owes.
   FramePacer pacer_;
 };

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 #include <vector>
 
 #include "engine/display/display.h"
-#include "engine/display/frame_signature.h"
 #include "engine/display/painter.h"
 #include "engine/input/input.h"
 #include "engine/input/keys.h"
@@ -33,6 +33,31 @@ bool onSomeScreen(const WindowPlacement& p) {
   return false;
 }
 
+// Drivers of OpenGL that draw on the processor, by the names they give.
+constexpr std::string_view kProcessorRenderers[] = {"llvmpipe", "softpipe", "Software Rasterizer", "SWR",
+                                                    "GDI Generic"};
+
+// The name OpenGL's driver gives for a window made for OpenGL, from a
+// context made for the question alone (cheaper than a renderer, which also
+// builds its shaders); empty when there is no OpenGL.
+std::string openGlRendererName(SDL_Window* window) {
+  SDL_GLContext context = SDL_GL_CreateContext(window);
+  if (!context) return "";
+  using GetString = const unsigned char* (*)(unsigned int);
+  constexpr unsigned int kGlRenderer = 0x1F01;  // GL_RENDERER
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+  std::string out = name ? std::string(reinterpret_cast<const char*>(name)) : "";
+  SDL_GL_MakeCurrent(window, nullptr);
+  SDL_GL_DeleteContext(context);
+  return out;
+}
+
+bool drawsOnProcessor(std::string_view rendererName) {
+  return std::any_of(std::begin(kProcessorRenderers), std::end(kProcessorRenderers),
+                     [&](std::string_view known) { return rendererName.find(known) != std::string_view::npos; });
+}
+
 }  // namespace
 
 Window::Window(Display& display, Input& input, Keys& keys, Trace& trace, std::optional<PixelSize> size,
@@ -49,6 +74,7 @@ Window::~Window() {
     if (!fullscreen_) rememberWindowed();
     WindowPlacement left = windowed_;
     left.fullscreen = fullscreen_;
+    left.processorRenderer = processorRenderer_;
     std::string error;
     if (!saveWindowPlacement(placementFile_, left, &error)) trace_.error("the window's place is not kept: " + error);
   }
@@ -61,26 +87,36 @@ bool Window::open(std::string* error) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
   // A size asked for on the command line wins; then where the window was left.
   WindowPlacement place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDefaultWidth, kDefaultHeight, false};
+  std::optional<WindowPlacement> kept;
+  if (!placementFile_.empty()) {
+    std::string placementError;
+    kept = loadWindowPlacement(placementFile_, &placementError);
+    if (!kept && !placementError.empty()) trace_.error("the window opens in the middle: " + placementError);
+  }
+  if (kept) processorRenderer_ = kept->processorRenderer;
   if (size_) {
     place.width = size_->width;
     place.height = size_->height;
-  } else if (!placementFile_.empty()) {
-    std::string placementError;
-    if (auto kept = loadWindowPlacement(placementFile_, &placementError)) {
-      if (onSomeScreen(*kept)) {
-        place = *kept;
-      } else {
-        place.width = kept->width;
-        place.height = kept->height;
-        place.fullscreen = kept->fullscreen;
-      }
-    } else if (!placementError.empty()) {
-      trace_.error("the window opens in the middle: " + placementError);
+  } else if (kept) {
+    if (onSomeScreen(*kept)) {
+      place = *kept;
+    } else {
+      place.width = kept->width;
+      place.height = kept->height;
+      place.fullscreen = kept->fullscreen;
     }
   }
   shownTitle_ = display_.theme().title;
-  window_ = SDL_CreateWindow(shownTitle_.c_str(), place.x, place.y, place.width, place.height,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  // OpenGL's driver is asked how it draws unless a renderer is named or an
+  // earlier run found out: the window is then made for OpenGL at once, as
+  // SDL would otherwise make it again for its renderer.
+  const bool probe = SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr && processorRenderer_.empty();
+  constexpr Uint32 kFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (probe) {
+    window_ = SDL_CreateWindow(shownTitle_.c_str(), place.x, place.y, place.width, place.height,
+                               kFlags | SDL_WINDOW_OPENGL);
+  }
+  if (!window_) window_ = SDL_CreateWindow(shownTitle_.c_str(), place.x, place.y, place.width, place.height, kFlags);
   if (!window_) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
@@ -94,9 +130,7 @@ bool Window::open(std::string* error) {
       trace_.error("the window's icon " + icon_.string() + " cannot be read: " + IMG_GetError());
     }
   }
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (!renderer_) {
+  if (!createRenderer()) {
     *error = std::string("cannot draw in the window: ") + SDL_GetError();
     return false;
   }
@@ -105,6 +139,34 @@ bool Window::open(std::string* error) {
   if (place.fullscreen) toggleFullscreen();
   updateViewport();
   return true;
+}
+
+bool Window::createRenderer() {
+  const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const bool askedSoftware = asked && SDL_strcasecmp(asked, "software") == 0;
+  // Known from an earlier run: the driver would only cost the processor more.
+  if ((askedSoftware || (!asked && !processorRenderer_.empty())) && openSoftware()) return true;
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) != 0) {
+    const std::string name = openGlRendererName(window_);
+    if (drawsOnProcessor(name) && openSoftware()) {
+      processorRenderer_ = name;
+      trace_.info("the window draws in its own pixels: " + name + " draws on the processor");
+      return true;
+    }
+  }
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  return renderer_ != nullptr;
+}
+
+bool Window::openSoftware() {
+  // The window's pixels themselves, not a texture of a graphics card's
+  // renderer standing in for them; a player's own setting stands.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  sendsDamage_ = renderer_ != nullptr && SDL_GetWindowSurface(window_) != nullptr;
+  sendWhole_ = true;
+  return renderer_ != nullptr;
 }
 
 void Window::rememberWindowed() {
@@ -176,14 +238,16 @@ bool Window::poll(Physics& physics) {
       case SDL_RENDER_DEVICE_RESET:
         // The renderer lost what its target textures held: the kept layer too.
         painter_->forgetLayer();
-        shown_.reset();
+        shownCurrent_ = false;
+        sendWhole_ = true;
         break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateViewport();
         // Whatever covered the window took its picture: draw it again.
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
-            e.window.event == SDL_WINDOWEVENT_RESTORED) {
-          shown_.reset();
+            e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          shownCurrent_ = false;
+          sendWhole_ = true;
         }
         if ((e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) &&
             !fullscreen_) {
@@ -241,13 +305,35 @@ bool Window::poll(Physics& physics) {
 }
 
 void Window::draw(const Physics& physics) {
-  const std::uint64_t signature = frameSignature(display_);
+  // One walk of the tree tells whether anything changed and what to draw.
+  const bool changed = painter_->collect();
   // The outlines follow the bodies, which the tree does not tell of.
-  if (!physics.debugDraw() && shown_ == signature) return;
+  const bool outlined = physics.debugDraw();
+  if (!outlined && !changed && shownCurrent_) return;
   painter_->draw();
-  if (physics.debugDraw()) drawPhysicsOutlines(physics);
-  SDL_RenderPresent(renderer_);
-  shown_ = physics.debugDraw() ? std::nullopt : std::optional<std::uint64_t>(signature);
+  if (outlined) drawPhysicsOutlines(physics);
+  present(outlined);
+  shownCurrent_ = !outlined;
+}
+
+void Window::present(bool outlined) {
+  if (!sendsDamage_) {
+    SDL_RenderPresent(renderer_);
+    return;
+  }
+  // The software renderer draws into the window's pixels once flushed; the
+  // screen is sent what changed since the last frame.
+  SDL_RenderFlush(renderer_);
+  if (sendWhole_ || outlined || painter_->damagedWhole()) {
+    SDL_UpdateWindowSurface(window_);
+  } else if (const auto& damage = painter_->damage(); !damage.empty()) {
+    std::vector<SDL_Rect> rects;
+    rects.reserve(damage.size());
+    for (const PixelRect& r : damage) rects.push_back({r.x, r.y, r.width, r.height});
+    SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+  }
+  // The outlines are not the painter's: the frame after them is sent whole.
+  sendWhole_ = outlined;
 }
 
 }  // namespace engine

@@ -1,7 +1,15 @@
 // The game's window: an SDL window and renderer, letterboxed, with the mouse
 // as a finger. It draws only when the picture changed (or the system asks),
 // opens where it was left, and keeps the picture whole in and out of full
-// screen, with or without a window manager. Engine-internal.
+// screen, with or without a window manager.
+//
+// It draws with the graphics card's renderer, unless the driver behind that
+// renderer draws on the processor (Mesa's llvmpipe, for one): then with
+// SDL's software renderer into the window's own pixels, sending the screen
+// only the rectangles that changed, which costs the processor a fraction of
+// what the driver's full frames do. What it found is kept with the window's
+// place, so the next run does not ask the driver again; a renderer named in
+// SDL_RENDER_DRIVER stands. Engine-internal.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +54,9 @@ class Window final {
   void draw(const Physics& physics);
 
  private:
+  bool createRenderer();
+  bool openSoftware();
+  void present(bool outlined);
   void updateViewport();
   void toggleFullscreen();
   void rememberWindowed();
@@ -67,8 +78,16 @@ class Window final {
   bool fullscreen_ = false;
   // The title the window shows: the theme's.
   std::string shownTitle_;
-  // What the screen shows now; a frame with the same signature is not drawn.
-  std::optional<std::uint64_t> shown_;
+  // Whether the screen shows the painter's last frame, so that a frame with
+  // the same draw list is not drawn.
+  bool shownCurrent_ = false;
+  // Drawing into the window's pixels: the screen is sent the damage, or all
+  // of them when the outlines or the system took the picture.
+  bool sendsDamage_ = false;
+  bool sendWhole_ = true;
+  // The graphics card's renderer found drawing on the processor, kept with
+  // the window's place.
+  std::string processorRenderer_;
 };
 
 }  // namespace engine

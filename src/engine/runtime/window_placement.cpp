@@ -9,6 +9,8 @@ namespace {
 constexpr int kSmallest = 120, kLargest = 16384;
 // Desktops may start left of or above 0, but not this far.
 constexpr int kFarthest = 65536;
+// A renderer's name is a line of a few dozen characters.
+constexpr std::size_t kLongestRendererName = 200;
 
 bool wholeIn(const nlohmann::json& value, const char* key, int low, int high, int* out) {
   if (!value.contains(key) || !value[key].is_number_integer()) return false;
@@ -34,15 +36,21 @@ std::optional<WindowPlacement> loadWindowPlacement(const std::filesystem::path& 
     return std::nullopt;
   }
   p.fullscreen = value->contains("fullscreen") && (*value)["fullscreen"].is_boolean() && (*value)["fullscreen"].get<bool>();
+  // A name, not a path or a command: anything but a short line is ignored.
+  if (value->contains("processorRenderer") && (*value)["processorRenderer"].is_string()) {
+    const std::string name = (*value)["processorRenderer"].get<std::string>();
+    if (name.size() <= kLongestRendererName && name.find_first_of("\n\r") == std::string::npos) p.processorRenderer = name;
+  }
   return p;
 }
 
 bool saveWindowPlacement(const std::filesystem::path& file, const WindowPlacement& placement, std::string* error) {
-  const nlohmann::json value{{"x", placement.x},
-                             {"y", placement.y},
-                             {"width", placement.width},
-                             {"height", placement.height},
-                             {"fullscreen", placement.fullscreen}};
+  nlohmann::json value{{"x", placement.x},
+                       {"y", placement.y},
+                       {"width", placement.width},
+                       {"height", placement.height},
+                       {"fullscreen", placement.fullscreen}};
+  if (!placement.processorRenderer.empty()) value["processorRenderer"] = placement.processorRenderer;
   return files::writeJson(file, value, error);
 }
 

@@ -1,5 +1,6 @@
 // Where the window was left: its size and place on the desktop when it was
-// last a window, and whether it was full screen. Kept in a small file of the
+// last a window, whether it was full screen, and what it found of the
+// graphics card's renderer. Kept in a small file of the
 // data folder, so the next run opens the window there again.
 // Depends on: files (JSON).
 #pragma once
@@ -13,6 +14,10 @@ namespace engine {
 struct WindowPlacement {
   int x = 0, y = 0, width = 0, height = 0;
   bool fullscreen = false;
+  /// The graphics card's renderer the window found drawing on the processor
+  /// (its name), so that the next run draws without it from the start;
+  /// empty when it found a graphics card or did not look.
+  std::string processorRenderer;
   bool operator==(const WindowPlacement&) const = default;
 };
 
