@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <filesystem>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 
@@ -121,11 +123,19 @@ TEST(PlayTest, FramesFollowTheRunUntilTheOutcome) {
 }
 
 TEST(PlayTest, AForecastThePlayerCouldNotMakeIsRefused) {
-  // Level 2 has three men and asks for one; level 60 lets a player choose all six.
-  for (const std::string arguments :
-       {"play 2 --forecast 4", "play 2 --forecast 0", "play 2 --forecast 1,2",
-        "play 60 --forecast 1,1", "play 60 --forecast 1,2,3,4,5,6,7", "play 2 --forecast x",
-        "play 2 --forecast 1,,2", "play 2 --forecast \"\""}) {
+  // Level 2 has three men and asks for one; level 60 lets a player choose all
+  // of its men, but not one more than it shows.
+  const auto design = nlohmann::json::parse(
+      readFile(std::filesystem::path(VIMBREL_SOURCE_RESOURCES) / "levelDesignFile.json"));
+  const int men60 = design.at("level60").at("manCount").get<int>();
+  std::string everyManAndOneMore;
+  for (int man = 1; man <= men60 + 1; ++man)
+    everyManAndOneMore += (man > 1 ? "," : "") + std::to_string(man);
+  for (const std::string& arguments :
+       {std::string("play 2 --forecast 4"), std::string("play 2 --forecast 0"),
+        std::string("play 2 --forecast 1,2"), std::string("play 60 --forecast 1,1"),
+        "play 60 --forecast " + everyManAndOneMore, std::string("play 2 --forecast x"),
+        std::string("play 2 --forecast 1,,2"), std::string("play 2 --forecast \"\"")}) {
     std::string output;
     EXPECT_EQ(runLevels(arguments + kResources, &output), 2) << arguments;
     EXPECT_EQ(output.find("COMPLETE"), std::string::npos) << arguments << ": " << output;
