@@ -127,6 +127,25 @@ TEST(LevelThinking, ABallThrownByASeeSawHasTheSeeSawAndTheFallingBallBehindIt) {
   EXPECT_EQ(t.longestChain, 3);
 }
 
+// A piston's stroke and the ball against its face begin in the same frame:
+// the piston, which moves by itself, set the ball going, whichever of the
+// two the watcher looks at first.
+TEST(LevelThinking, ABallPushedByAPistonHasThePistonBehindIt) {
+  const auto record = design({{"box", {block(130, 236, 80, 6, 0)}},
+                              {"circle", {ball(118, 213, 40)}},
+                              {"piston", {{{"xposition", 85.5}, {"yposition", 208}, {"width", 25}, {"height", 50},
+                                           {"rotation", 90}, {"power", 10}}}},
+                              {"man", {man(400, kFloorMan)}}});
+  const Trace trace = watch(record, 1, {});
+  ASSERT_EQ(trace.problem, "");
+  const auto pushed = std::find_if(trace.episodes.begin(), trace.episodes.end(), [&](const Episode& e) {
+    return trace.pieces[static_cast<std::size_t>(e.piece)].kind == "circle";
+  });
+  ASSERT_NE(pushed, trace.episodes.end()) << toJson(trace)["episodes"];
+  ASSERT_GE(pushed->cause, 0) << toJson(trace)["episodes"];
+  EXPECT_EQ(trace.pieces[static_cast<std::size_t>(pushed->cause)].kind, "piston") << toJson(trace)["episodes"];
+}
+
 // Two balls falling on two men 0.2 s apart, nothing between them: a race.
 // Moved together so that they meet on the way, they no longer race.
 TEST(LevelThinking, TwoSeparateFallsAFifthOfASecondApartAreARace) {

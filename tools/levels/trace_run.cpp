@@ -398,6 +398,7 @@ void Tracer::watchMan(engine::DisplayObject& object, int man) {
 void Tracer::step() {
   const double dt = engine::kFrameMs / 1000;
   const long long frame = engine_->clock().frame();
+  std::vector<std::size_t> uncaused;  // pieces that began to move this frame, no cause found
   for (std::size_t i = 0; i < motion_.size(); ++i) {
     const TracedPiece& piece = trace_.pieces[i];
     if (!piece.dynamic) continue;
@@ -460,6 +461,7 @@ void Tracer::step() {
         const long long began = lastBegin_.count(pair) ? lastBegin_[pair] : -1;
         if (began > latest) latest = began, e.cause = static_cast<int>(j);
       }
+      if (e.cause < 0) uncaused.push_back(i);
       e.from = {o->x(), o->y()};
       e.to = e.from;
       e.toMs = e.ms;
@@ -479,6 +481,20 @@ void Tracer::step() {
         const double gap = gapToMan(man, {o->x(), o->y()}, piece.radius);
         auto it = closest_.find(man.index);
         if (it == closest_.end() || gap < it->second.gap) closest_[man.index] = {man.index, static_cast<int>(i), gap, now()};
+      }
+    }
+  }
+  // A piston's stroke and the piece it pushes begin in the same frame, and
+  // the pushed piece may be looked at before the piston: the piston, which
+  // moves by itself, is its cause.
+  for (std::size_t i : uncaused) {
+    Episode& e = trace_.episodes[static_cast<std::size_t>(motion_[i].episode)];
+    for (std::size_t j = 0; j < motion_.size() && e.cause < 0; ++j) {
+      const int began = motion_[j].episode;
+      if (j == i || began < 0 || !isKind(trace_.pieces[j].kind, Kind::Piston)) continue;
+      if (trace_.episodes[static_cast<std::size_t>(began)].ms == e.ms &&
+          touching(static_cast<int>(i), static_cast<int>(j))) {
+        e.cause = static_cast<int>(j);
       }
     }
   }
