@@ -365,7 +365,7 @@ TEST(LevelTool, EveryVerbRunsOnTheShippedDesigns) {
 
 TEST(LevelTool, ATermSignalStopsTheToolAndItsWorkers) {
   // Every forecast of every level through the game: seconds of work, stopped
-  // half a second in.
+  // a moment after its workers start.
   const pid_t tool = ::fork();
   ASSERT_GE(tool, 0);
   if (tool == 0) {
@@ -375,7 +375,12 @@ TEST(LevelTool, ATermSignalStopsTheToolAndItsWorkers) {
             static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  ::usleep(500 * 1000);
+  // Sent once the tool has started workers, so that its stop handler is in
+  // place: sooner, while a loaded machine still loads the program, the signal
+  // would end it as it ends any program.
+  const std::string children = "/proc/" + std::to_string(tool) + "/task/" + std::to_string(tool) + "/children";
+  for (int wait = 0; wait < 3000 && readFile(children).empty(); ++wait) ::usleep(10 * 1000);
+  ::usleep(200 * 1000);
   ::kill(tool, SIGTERM);
   int status = 0;
   ASSERT_EQ(::waitpid(tool, &status, 0), tool);
