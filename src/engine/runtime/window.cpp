@@ -110,7 +110,12 @@ bool Window::open(std::string* error) {
   // OpenGL's driver is asked how it draws unless a renderer is named or an
   // earlier run found out: the window is then made for OpenGL at once, as
   // SDL would otherwise make it again for its renderer.
+#ifdef __EMSCRIPTEN__
+  // A page's canvas holds one WebGL context, which the renderer takes.
+  const bool probe = false;
+#else
   const bool probe = SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr && processorRenderer_.empty();
+#endif
   constexpr Uint32 kFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (probe) {
     window_ = SDL_CreateWindow(shownTitle_.c_str(), place.x, place.y, place.width, place.height,
