@@ -341,11 +341,9 @@ int Engine::run() {
     if (window_ && !window_->poll(physics_)) break;
     runFrame();
     if (deviceWanted_) {
-      // The first frame is on the screen: what it did not wait for. The
-      // sounds so far keep their times.
+      // The first frame is on the screen; the sounds so far keep their times.
       deviceWanted_ = false;
       audio_->bringUp(Audio::Output::Device);
-      if (window_) window_->afterFirstFrame();
       deadline = SDL_GetPerformanceCounter();
     }
     if (window_) {

@@ -70,17 +70,22 @@ Window::Window(Display& display, Input& input, Keys& keys, Trace& trace, std::op
       placementFile_(std::move(placementFile)) {}
 
 Window::~Window() {
+  std::optional<WindowPlacement> left;
   if (window_ && !placementFile_.empty()) {
     if (!fullscreen_) rememberWindowed();
-    WindowPlacement left = windowed_;
-    left.fullscreen = fullscreen_;
-    left.openGlRenderer = openGlRenderer_;
-    std::string error;
-    if (!saveWindowPlacement(placementFile_, left, &error)) trace_.error("the window's place is not kept: " + error);
+    left = windowed_;
+    left->fullscreen = fullscreen_;
   }
   painter_.reset();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
+  if (left) {
+    // The window is gone from the screen: the question costs nobody a frame.
+    askOpenGlDriver();
+    left->openGlRenderer = openGlRenderer_;
+    std::string error;
+    if (!saveWindowPlacement(placementFile_, *left, &error)) trace_.error("the window's place is not kept: " + error);
+  }
 }
 
 bool Window::open(std::string* error) {
@@ -108,8 +113,8 @@ bool Window::open(std::string* error) {
   }
   shownTitle_ = display_.theme().title;
   // A renderer named stands. Otherwise the window draws in its own pixels
-  // until OpenGL's driver has said it is a graphics card's (asked after the
-  // first frame of the first run): loading OpenGL would cost that frame a
+  // until OpenGL's driver has said it is a graphics card's (asked as the
+  // first run's window closes): loading OpenGL would cost the first frame a
   // tenth of a second, and a driver that draws on the processor costs every
   // later frame several times what its own pixels do.
   const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
@@ -165,16 +170,16 @@ bool Window::createRenderer(bool software) {
   return renderer_ != nullptr;
 }
 
-void Window::afterFirstFrame() {
+void Window::askOpenGlDriver() {
   if (!askOpenGl_) return;
   askOpenGl_ = false;
-  // A window of its own that never shows, so this one is not made again.
+  // A window of its own that never shows.
   SDL_Window* question = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (!question) return;  // no OpenGL: asked again next run, at the same cost
   openGlRenderer_ = openGlRendererName(question);
   SDL_DestroyWindow(question);
   if (!openGlRenderer_.empty() && !drawsOnProcessor(openGlRenderer_)) {
-    trace_.info("the window draws with the graphics card (" + openGlRenderer_ + ") from the next start");
+    trace_.info("the window draws with the graphics card (" + openGlRenderer_ + ") from the next start on");
   }
 }
 

@@ -7,9 +7,10 @@
 // renderer draws on the processor (Mesa's llvmpipe, for one): then with
 // SDL's software renderer into the window's own pixels, sending the screen
 // only the rectangles that changed, which costs the processor a fraction of
-// what the driver's full frames do. It asks the driver once, after its first
-// frame (drawn in its own pixels), and keeps the answer with the window's
-// place; a renderer named in SDL_RENDER_DRIVER stands. Engine-internal.
+// what the driver's full frames do. It asks the driver once, as the first
+// run's window closes (that run draws in its own pixels), and keeps the
+// answer with the window's place; a renderer named in SDL_RENDER_DRIVER
+// stands. Engine-internal.
 #pragma once
 
 #include <cstdint>
@@ -52,13 +53,12 @@ class Window final {
   /// The frame, with the physics shapes outlined over it when asked for;
   /// nothing when the picture is the one already shown.
   void draw(const Physics& physics);
-  /// Once the first frame shows: asks OpenGL's driver how it draws, if no
-  /// earlier run did, for the next runs (it takes the better part of a
-  /// tenth of a second, which the first frame does not wait for).
-  void afterFirstFrame();
 
  private:
   bool createRenderer(bool software);
+  // Asks OpenGL's driver how it draws, for the next runs, if no earlier run
+  // did: the better part of a tenth of a second, spent as the window closes.
+  void askOpenGlDriver();
   bool openSoftware();
   void present(bool outlined);
   void updateViewport();
@@ -90,7 +90,7 @@ class Window final {
   bool sendsDamage_ = false;
   bool sendWhole_ = true;
   // What OpenGL's driver said it is, kept with the window's place, and
-  // whether to ask it after the first frame.
+  // whether to ask it as the window closes.
   std::string openGlRenderer_;
   bool askOpenGl_ = false;
 };
