@@ -31,7 +31,7 @@ TEST(WindowPlacement, AStrangeRendererNameIsForgottenAndThePlacementKept) {
                                   "\"" + std::string(300, 'x') + "\""}) {
     TempDir dir;
     const auto file = dir / "window.json";
-    std::ofstream(file) << R"({"x": 5, "y": 6, "width": 800, "height": 600, "processorRenderer": )" << name << "}";
+    std::ofstream(file) << R"({"x": 5, "y": 6, "width": 800, "height": 600, "openGlRenderer": )" << name << "}";
     std::string error;
     const auto kept = engine::loadWindowPlacement(file, &error);
     ASSERT_TRUE(kept) << name << ": " << error;

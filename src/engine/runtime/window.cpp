@@ -70,17 +70,22 @@ Window::Window(Display& display, Input& input, Keys& keys, Trace& trace, std::op
       placementFile_(std::move(placementFile)) {}
 
 Window::~Window() {
+  std::optional<WindowPlacement> left;
   if (window_ && !placementFile_.empty()) {
     if (!fullscreen_) rememberWindowed();
-    WindowPlacement left = windowed_;
-    left.fullscreen = fullscreen_;
-    left.processorRenderer = processorRenderer_;
-    std::string error;
-    if (!saveWindowPlacement(placementFile_, left, &error)) trace_.error("the window's place is not kept: " + error);
+    left = windowed_;
+    left->fullscreen = fullscreen_;
   }
   painter_.reset();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
+  if (left) {
+    // The window is gone from the screen: the question costs nobody a frame.
+    askOpenGlDriver();
+    left->openGlRenderer = openGlRenderer_;
+    std::string error;
+    if (!saveWindowPlacement(placementFile_, *left, &error)) trace_.error("the window's place is not kept: " + error);
+  }
 }
 
 bool Window::open(std::string* error) {
@@ -93,7 +98,7 @@ bool Window::open(std::string* error) {
     kept = loadWindowPlacement(placementFile_, &placementError);
     if (!kept && !placementError.empty()) trace_.error("the window opens in the middle: " + placementError);
   }
-  if (kept) processorRenderer_ = kept->processorRenderer;
+  if (kept) openGlRenderer_ = kept->openGlRenderer;
   if (size_) {
     place.width = size_->width;
     place.height = size_->height;
@@ -107,12 +112,26 @@ bool Window::open(std::string* error) {
     }
   }
   shownTitle_ = display_.theme().title;
-  // OpenGL's driver is asked how it draws unless a renderer is named or an
-  // earlier run found out: the window is then made for OpenGL at once, as
+  // A renderer named stands. Otherwise the window draws in its own pixels
+  // until OpenGL's driver has said it is a graphics card's (asked as the
+  // first run's window closes): loading OpenGL would cost the first frame a
+  // tenth of a second, and a driver that draws on the processor costs every
+  // later frame several times what its own pixels do.
+  const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+#ifdef __EMSCRIPTEN__
+  // A page's canvas holds one WebGL context, which the renderer takes.
+  const bool software = false, forOpenGl = false;
+  static_cast<void>(asked);
+#else
+  const bool software = asked ? SDL_strcasecmp(asked, "software") == 0
+                              : openGlRenderer_.empty() || drawsOnProcessor(openGlRenderer_);
+  // A window for a graphics card's renderer is made for OpenGL at once, as
   // SDL would otherwise make it again for its renderer.
-  const bool probe = SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr && processorRenderer_.empty();
+  const bool forOpenGl = !software && !asked;
+  askOpenGl_ = !asked && openGlRenderer_.empty();
+#endif
   constexpr Uint32 kFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (probe) {
+  if (forOpenGl) {
     window_ = SDL_CreateWindow(shownTitle_.c_str(), place.x, place.y, place.width, place.height,
                                kFlags | SDL_WINDOW_OPENGL);
   }
@@ -130,7 +149,7 @@ bool Window::open(std::string* error) {
       trace_.error("the window's icon " + icon_.string() + " cannot be read: " + IMG_GetError());
     }
   }
-  if (!createRenderer()) {
+  if (!createRenderer(software)) {
     *error = std::string("cannot draw in the window: ") + SDL_GetError();
     return false;
   }
@@ -141,22 +160,27 @@ bool Window::open(std::string* error) {
   return true;
 }
 
-bool Window::createRenderer() {
-  const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-  const bool askedSoftware = asked && SDL_strcasecmp(asked, "software") == 0;
-  // Known from an earlier run: the driver would only cost the processor more.
-  if ((askedSoftware || (!asked && !processorRenderer_.empty())) && openSoftware()) return true;
-  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) != 0) {
-    const std::string name = openGlRendererName(window_);
-    if (drawsOnProcessor(name) && openSoftware()) {
-      processorRenderer_ = name;
-      trace_.info("the window draws in its own pixels: " + name + " draws on the processor");
-      return true;
-    }
-  }
+bool Window::createRenderer(bool software) {
+  if (software && openSoftware()) return true;
+  // No pixels of its own to draw in (a display without them): the
+  // renderers SDL has, the graphics card's first; nothing left to ask.
+  askOpenGl_ = false;
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   return renderer_ != nullptr;
+}
+
+void Window::askOpenGlDriver() {
+  if (!askOpenGl_) return;
+  askOpenGl_ = false;
+  // A window of its own that never shows.
+  SDL_Window* question = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (!question) return;  // no OpenGL: asked again next run, at the same cost
+  openGlRenderer_ = openGlRendererName(question);
+  SDL_DestroyWindow(question);
+  if (!openGlRenderer_.empty() && !drawsOnProcessor(openGlRenderer_)) {
+    trace_.info("the window draws with the graphics card (" + openGlRenderer_ + ") from the next start on");
+  }
 }
 
 bool Window::openSoftware() {

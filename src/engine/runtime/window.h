@@ -7,9 +7,10 @@
 // renderer draws on the processor (Mesa's llvmpipe, for one): then with
 // SDL's software renderer into the window's own pixels, sending the screen
 // only the rectangles that changed, which costs the processor a fraction of
-// what the driver's full frames do. What it found is kept with the window's
-// place, so the next run does not ask the driver again; a renderer named in
-// SDL_RENDER_DRIVER stands. Engine-internal.
+// what the driver's full frames do. It asks the driver once, as the first
+// run's window closes (that run draws in its own pixels), and keeps the
+// answer with the window's place; a renderer named in SDL_RENDER_DRIVER
+// stands. Engine-internal.
 #pragma once
 
 #include <cstdint>
@@ -54,7 +55,10 @@ class Window final {
   void draw(const Physics& physics);
 
  private:
-  bool createRenderer();
+  bool createRenderer(bool software);
+  // Asks OpenGL's driver how it draws, for the next runs, if no earlier run
+  // did: the better part of a tenth of a second, spent as the window closes.
+  void askOpenGlDriver();
   bool openSoftware();
   void present(bool outlined);
   void updateViewport();
@@ -85,9 +89,10 @@ class Window final {
   // of them when the outlines or the system took the picture.
   bool sendsDamage_ = false;
   bool sendWhole_ = true;
-  // The graphics card's renderer found drawing on the processor, kept with
-  // the window's place.
-  std::string processorRenderer_;
+  // What OpenGL's driver said it is, kept with the window's place, and
+  // whether to ask it as the window closes.
+  std::string openGlRenderer_;
+  bool askOpenGl_ = false;
 };
 
 }  // namespace engine

@@ -37,9 +37,9 @@ std::optional<WindowPlacement> loadWindowPlacement(const std::filesystem::path& 
   }
   p.fullscreen = value->contains("fullscreen") && (*value)["fullscreen"].is_boolean() && (*value)["fullscreen"].get<bool>();
   // A name, not a path or a command: anything but a short line is ignored.
-  if (value->contains("processorRenderer") && (*value)["processorRenderer"].is_string()) {
-    const std::string name = (*value)["processorRenderer"].get<std::string>();
-    if (name.size() <= kLongestRendererName && name.find_first_of("\n\r") == std::string::npos) p.processorRenderer = name;
+  if (value->contains("openGlRenderer") && (*value)["openGlRenderer"].is_string()) {
+    const std::string name = (*value)["openGlRenderer"].get<std::string>();
+    if (name.size() <= kLongestRendererName && name.find_first_of("\n\r") == std::string::npos) p.openGlRenderer = name;
   }
   return p;
 }
@@ -50,7 +50,7 @@ bool saveWindowPlacement(const std::filesystem::path& file, const WindowPlacemen
                        {"width", placement.width},
                        {"height", placement.height},
                        {"fullscreen", placement.fullscreen}};
-  if (!placement.processorRenderer.empty()) value["processorRenderer"] = placement.processorRenderer;
+  if (!placement.openGlRenderer.empty()) value["openGlRenderer"] = placement.openGlRenderer;
   return files::writeJson(file, value, error);
 }
 

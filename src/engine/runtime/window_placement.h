@@ -14,10 +14,9 @@ namespace engine {
 struct WindowPlacement {
   int x = 0, y = 0, width = 0, height = 0;
   bool fullscreen = false;
-  /// The graphics card's renderer the window found drawing on the processor
-  /// (its name), so that the next run draws without it from the start;
-  /// empty when it found a graphics card or did not look.
-  std::string processorRenderer;
+  /// The name OpenGL's driver gave when the window last asked, so that a
+  /// run knows how to draw from its first frame; empty before it asked.
+  std::string openGlRenderer;
   bool operator==(const WindowPlacement&) const = default;
 };
 
