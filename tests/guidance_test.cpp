@@ -62,6 +62,7 @@ TEST_F(Guidance, FirstLevelsShowTheirLineAndTheFirstLevelOfTwoMenTheOrderRule) {
   };
   for (const Case& c : {Case{1, kFirstLine}, Case{2, kFirstLine}, Case{3, kFirstLine}, Case{4, ""},
                         Case{7, kOrderLine}, Case{8, ""}, Case{19, ""}, Case{23, kSpillLine},
+                        Case{25, kSlowingSpillLine},
                         Case{22, kSeeSawLine}, Case{33, kRingLine}, Case{37, kChevronsLine},
                         Case{43, kSweepLine}, Case{55, kHiddenCountLine}, Case{56, ""},
                         Case{57, kSweepLine}, Case{61, kChevronsLine}, Case{64, kSeeSawLine},

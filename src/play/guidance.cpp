@@ -33,6 +33,7 @@ constexpr const char* kFirstLine = N_("Touch the man the ball will hit, then pre
 constexpr const char* kSeeSawTips = N_("A ball resting on a see-saw tips it at once");
 constexpr const char* kChevrons = N_("A piston's chevrons tell how far it pushes");
 constexpr const char* kSweep = N_("A blast sweeps round clockwise, starting at the right");
+constexpr const char* kSpillSlows = N_("A spill lets a ball through but slows it");
 constexpr TaughtLine kTaughtLines[] = {
     {1, kFirstLine},
     {2, kFirstLine},
@@ -40,6 +41,7 @@ constexpr TaughtLine kTaughtLines[] = {
     {7, N_("Touch the men in the order they will be hit")},
     {22, kSeeSawTips},
     {23, N_("A spill lets balls fall through")},
+    {25, kSpillSlows},
     {33, N_("A ring weighs less than a ball of its size")},
     {37, kChevrons},
     {38, N_("A barrel blows up when it lands after a long fall")},
@@ -49,7 +51,7 @@ constexpr TaughtLine kTaughtLines[] = {
     {57, kSweep},
     {61, kChevrons},
     {64, kSeeSawTips},
-    {65, N_("A spill lets a ball through but slows it")},
+    {65, kSpillSlows},
 };
 
 void fadeAndRemove(Game& game, engine::DisplayObject& object, double delayMs) {
