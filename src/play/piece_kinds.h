@@ -31,7 +31,9 @@ namespace vimbrel {
 class AddObject;
 
 /// The kinds, in build order: later kinds are drawn above earlier ones.
-enum class Kind { Circle, Donut, Square, Wrecking, Spill, Triangle, Straight, Bounce, Piston, Box, Seesaw, Explosion, Man };
+enum class Kind {
+  Circle, Donut, Square, Wrecking, Spill, Triangle, Straight, Bounce, Piston, Box, Seesaw, Explosion, Man
+};
 inline constexpr std::size_t kKindCount = 13;
 
 /// The options of the property slider panel, in the order they take slots.
