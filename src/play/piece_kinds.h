@@ -35,6 +35,7 @@ enum class Kind {
   Circle, Donut, Square, Wrecking, Spill, Triangle, Straight, Bounce, Piston, Box, Seesaw, Explosion, Man
 };
 inline constexpr std::size_t kKindCount = 13;
+static_assert(static_cast<std::size_t>(Kind::Man) + 1 == kKindCount, "a kind added to Kind is counted");
 
 /// The options of the property slider panel, in the order they take slots.
 enum class SliderOption { Scale, Width, Height, Rotation, ExtraWidth, Power, Order };
