@@ -103,7 +103,8 @@ void Guidance::nudge(engine::Group& scene) {
   const auto children = scene.children();
   for (const auto& child : children) {
     const Piece* piece = pieceOf(*child);
-    if (!piece || piece->pID != "man2" || !piece->man() || piece->man()->taggedForDeathBool || !child->isVisible()) continue;
+    const ManState* man = piece ? piece->man() : nullptr;
+    if (!man || piece->pID != "man2" || man->taggedForDeathBool || !child->isVisible()) continue;
     const float size = child->height() * kRingStart;
     engine::Image& ring = display.newImage(scene, "assets/nudgeRing.png", size, size);
     ring.setPosition(child->x(), child->y());

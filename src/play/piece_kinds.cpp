@@ -315,7 +315,9 @@ std::vector<std::string> rowFaults(const PieceKind& row) {
   return faults;
 }
 
-std::string strikerName(Kind kind, int index) { return std::string(pieceKind(kind).name) + " " + std::to_string(index); }
+std::string strikerName(Kind kind, int index) {
+  return std::string(pieceKind(kind).name) + " " + std::to_string(index);
+}
 
 nlohmann::json defaultPlacement(const PieceKind& kind) {
   return nlohmann::json::parse(kind.defaultPlacement ? kind.defaultPlacement : "{}", nullptr, false);

@@ -31,8 +31,11 @@ namespace vimbrel {
 class AddObject;
 
 /// The kinds, in build order: later kinds are drawn above earlier ones.
-enum class Kind { Circle, Donut, Square, Wrecking, Spill, Triangle, Straight, Bounce, Piston, Box, Seesaw, Explosion, Man };
+enum class Kind {
+  Circle, Donut, Square, Wrecking, Spill, Triangle, Straight, Bounce, Piston, Box, Seesaw, Explosion, Man
+};
 inline constexpr std::size_t kKindCount = 13;
+static_assert(static_cast<std::size_t>(Kind::Man) + 1 == kKindCount, "a kind added to Kind is counted");
 
 /// The options of the property slider panel, in the order they take slots.
 enum class SliderOption { Scale, Width, Height, Rotation, ExtraWidth, Power, Order };

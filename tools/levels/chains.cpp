@@ -116,7 +116,7 @@ int menHeights(const nlohmann::json& record) {
   std::vector<double> feet;
   for (const PiecePlace& p : piecesOf(record)) {
     if (!isKind(p.kind, Kind::Man)) continue;
-    const nlohmann::json* place = placementRecord(record, "man", p.index);
+    const nlohmann::json* place = placementRecord(record, p.kind, p.index);
     if (!place) continue;
     // A small man is drawn half size about the same centre.
     const bool small = place->contains("scale") && (*place)["scale"].is_number() && (*place)["scale"].get<double>() == 0.5;

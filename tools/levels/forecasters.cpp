@@ -70,7 +70,8 @@ double halfWidth(const TracedPiece& piece) {
 std::vector<const Episode*> startMovers(const Trace& trace) {
   std::vector<const Episode*> out;
   for (const Episode& e : trace.episodes) {
-    const bool pushedAtStart = e.cause >= 0 && isKind(trace.pieces[static_cast<std::size_t>(e.cause)].kind, Kind::Piston);
+    const bool pushedAtStart =
+        e.cause >= 0 && isKind(trace.pieces[static_cast<std::size_t>(e.cause)].kind, Kind::Piston);
     if (e.ms <= kStartMs && (e.cause < 0 || pushedAtStart)) out.push_back(&e);
   }
   std::stable_sort(out.begin(), out.end(), [](const Episode* a, const Episode* b) { return a->ms < b->ms; });

@@ -6,6 +6,7 @@
 
 #include "play/level_catalogue.h"
 #include "play/level_design.h"
+#include "play/piece_kinds.h"
 #include "thinking_report.h"
 
 namespace vimbrel::levels {
@@ -396,7 +397,7 @@ int Workbench::table() {
   for (const LevelMeasure& m : results) {
     std::vector<std::string> kinds;
     for (const auto& k : m.kinds) {
-      if (k != "man") kinds.push_back(k);
+      if (!isKind(k, Kind::Man)) kinds.push_back(k);
     }
     const auto misses = missed(m);
     std::printf("| %d | %d%s | %d | %s | %zu/%zu = %.3f | %s | %s | %s%s | %s |\n", m.level, m.toSelect,
