@@ -45,6 +45,7 @@ constexpr TaughtLine kTaughtLines[] = {
     {33, N_("A ring weighs less than a ball of its size")},
     {37, kChevrons},
     {38, N_("A barrel blows up when it lands after a long fall")},
+    {40, N_("Shelves and blocks stop a blast")},
     {43, kSweep},
     {45, N_("A spill lets barrels through, as it does balls")},
     {55, N_("Touch all the men who will be hit, in order")},
