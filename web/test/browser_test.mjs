@@ -192,8 +192,9 @@ await b.page.click('#notice-button');
 await b.waitFor('the main menu in tab B', scene('mainMenu'), 60);
 if (!level1Won(await b.record())) fail('tab B did not start with the progress tab A saved');
 if (!/played in another tab/.test(await a.notice())) fail(`tab A says "${await a.notice()}" after the hand-over`);
+// B has nothing to write until it plays (its start leaves data that is
+// already current as it is); A must stay silent meanwhile.
 const savesOfA = await a.saves();
-await b.page.waitForFunction(() => (Module.vimbrelSaved ?? 0) > 0, null, { timeout: 10000, polling: 100 });
 await b.page.waitForTimeout(1500);
 if (await a.saves() !== savesOfA) fail('tab A wrote after it handed the data over');
 await a.page.screenshot({ path: join(shots, 'first-tab-handed-over.png') });
@@ -223,6 +224,8 @@ await b.page.waitForTimeout(500);
 await chooseAndStart(b, false);
 await b.page.waitForTimeout(1500);
 await b.page.screenshot({ path: join(shots, 'level1-offline-outcome.png') });
+// The tab that took over writes what it plays, offline too.
+await b.page.waitForFunction(() => (Module.vimbrelSaved ?? 0) > 0, null, { timeout: 10000, polling: 100 });
 await context.setOffline(false);
 
 // 7. A page without Web Locks (served over plain http on a network): the
