@@ -76,6 +76,7 @@ class AddDebugMenu final : public LevelBuilder {
   void addPiece(engine::Group& group, nlohmann::json& design, const PieceKind& kind);
   void deletePiece(engine::DisplayObject& piece, nlohmann::json& design, const PieceKind& kind);
   void toggleSliders(engine::DisplayObject& piece, nlohmann::json& design, const PieceKind& kind);
+  void dragTo(engine::DisplayObject& piece, float x, float y, nlohmann::json& design, const PieceKind& kind);
   /// The piece's placement record, made from the piece when the list holds
   /// something else at its index; nullptr for a piece without an index.
   nlohmann::json* ensureRecord(engine::DisplayObject& piece, nlohmann::json& design, const PieceKind& kind);

@@ -75,24 +75,10 @@ void AddDebugMenu::attachEditing(engine::DisplayObject& piece, nlohmann::json& d
         });
         break;
       }
-      case engine::TouchPhase::Moved: {
+      case engine::TouchPhase::Moved:
         info->moved = true;
-        float x = mark->markX + (e.x - e.xStart), y = mark->markY + (e.y - e.yStart);
-        x = grid_.snap(x);
-        y = grid_.snap(y);
-        p->setPosition(x, y);
-        nlohmann::json* record = ensureRecord(*p, *d, *k);
-        if (!record) break;
-        (*record)["xposition"] = p->x();
-        (*record)["yposition"] = p->y();
-        if (k->drag == DragCarries::Size) {
-          const auto [w, h] = recordSize(*k, *p);
-          (*record)["width"] = w;
-          (*record)["height"] = h;
-        }
-        if (k->drag == DragCarries::Power) (*record)["power"] = info->power();
+        dragTo(*p, mark->markX + (e.x - e.xStart), mark->markY + (e.y - e.yStart), *d, *k);
         break;
-      }
       case engine::TouchPhase::Ended:
       case engine::TouchPhase::Cancelled:
         mark->down = false;
@@ -112,6 +98,23 @@ void AddDebugMenu::attachEditing(engine::DisplayObject& piece, nlohmann::json& d
     toggleSliders(*p, *d, *k);
     return true;
   });
+}
+
+// The piece follows the finger, on the grid, and its record with it (and
+// what its kind's drag carries: its size, or a piston's power).
+void AddDebugMenu::dragTo(engine::DisplayObject& piece, float x, float y, nlohmann::json& design,
+                          const PieceKind& kind) {
+  piece.setPosition(grid_.snap(x), grid_.snap(y));
+  nlohmann::json* record = ensureRecord(piece, design, kind);
+  if (!record) return;
+  (*record)["xposition"] = piece.x();
+  (*record)["yposition"] = piece.y();
+  if (kind.drag == DragCarries::Size) {
+    const auto [w, h] = recordSize(kind, piece);
+    (*record)["width"] = w;
+    (*record)["height"] = h;
+  }
+  if (kind.drag == DragCarries::Power) (*record)["power"] = pieceOf(piece)->power();
 }
 
 void AddDebugMenu::toggleSliders(engine::DisplayObject& piece, nlohmann::json& design, const PieceKind& kind) {

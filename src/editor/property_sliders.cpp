@@ -151,7 +151,6 @@ void SliderPanel::addSlider(SliderOption option, int slot, engine::DisplayObject
   engine::Handle<engine::Text> labelHandle = label.textHandle();
   engine::Handle<engine::DisplayObject> self = piece.handle();
   nlohmann::json* d = &design;
-  const bool piston = kind.panel == PanelClass::Piston;
 
   // What the handle stands at, and whether this touch has moved it: a touch
   // that moves nothing changes nothing and stores nothing.
@@ -163,37 +162,13 @@ void SliderPanel::addSlider(SliderOption option, int slot, engine::DisplayObject
   auto state = std::make_shared<HandleState>();
   state->shown = startingValue(option, piece, info->power());
   const PieceKind* k = &kind;
-  auto live = [this, option, self, d, k, piston, labelHandle, state](const engine::SliderEvent& e) {
+  auto live = [this, option, self, d, k, labelHandle, state](const engine::SliderEvent& e) {
     engine::DisplayObject* p = self.get();
-    Piece* pi = p ? pieceOf(*p) : nullptr;
-    if (!pi) return;
+    if (!p || !pieceOf(*p)) return;
     if (e.value != state->shown) {
       state->shown = e.value;
       state->moved = true;
-      const float v = static_cast<float>(e.value);
-      switch (option) {
-        case SliderOption::Scale: p->setSize(v, v); break;
-        case SliderOption::Width: {
-          // Widths add up: the base is what the record holds from the last release.
-          const nlohmann::json* record = hooks_.record(*p, *d, *k);
-          const double base = record ? placementNumber(*record, "width", p->width()) : p->width();
-          p->setSize(static_cast<float>(base) + v, p->height());
-          break;
-        }
-        case SliderOption::Height: p->setSize(p->width(), v); break;
-        case SliderOption::Rotation: p->setRotation(v * 3.6f); break;
-        case SliderOption::ExtraWidth: p->setSize(v * 5, p->height()); break;
-        case SliderOption::Power:
-          // At exactly 50 the power stays as it is.
-          if (e.value != 50 && pi->piston()) {
-            const double power = std::round((v / 5.0 - 10) * 10) / 10;
-            pi->piston()->power = power;
-            if (auto* l = labelHandle.get()) l->setText(std::string("Power ") + decimal(power));
-            if (piston) showPistonPower(*p, power);
-          }
-          break;
-        case SliderOption::Order: break;
-      }
+      apply(option, e.value, *p, *d, *k, labelHandle.get());
     }
     if (e.phase != engine::TouchPhase::Ended || !state->moved) return;
     state->moved = false;
@@ -209,6 +184,37 @@ void SliderPanel::addSlider(SliderOption option, int slot, engine::DisplayObject
                                           .value = state->shown, .listener = live});
   label.toFront();  // in front of the slider
   controls_[at(option)] = control.groupHandle();
+}
+
+// A slider's new value on the piece it edits (a piston's power also in the
+// slider's label).
+void SliderPanel::apply(SliderOption option, int value, engine::DisplayObject& p, nlohmann::json& design,
+                        const PieceKind& kind, engine::Text* label) {
+  Piece& pi = *pieceOf(p);
+  const float v = static_cast<float>(value);
+  switch (option) {
+    case SliderOption::Scale: p.setSize(v, v); break;
+    case SliderOption::Width: {
+      // Widths add up: the base is what the record holds from the last release.
+      const nlohmann::json* record = hooks_.record(p, design, kind);
+      const double base = record ? placementNumber(*record, "width", p.width()) : p.width();
+      p.setSize(static_cast<float>(base) + v, p.height());
+      break;
+    }
+    case SliderOption::Height: p.setSize(p.width(), v); break;
+    case SliderOption::Rotation: p.setRotation(v * 3.6f); break;
+    case SliderOption::ExtraWidth: p.setSize(v * 5, p.height()); break;
+    case SliderOption::Power:
+      // At exactly 50 the power stays as it is.
+      if (value != 50 && pi.piston()) {
+        const double power = std::round((v / 5.0 - 10) * 10) / 10;
+        pi.piston()->power = power;
+        if (label) label->setText(std::string("Power ") + decimal(power));
+        if (kind.panel == PanelClass::Piston) showPistonPower(p, power);
+      }
+      break;
+    case SliderOption::Order: break;
+  }
 }
 
 void SliderPanel::commit(SliderOption option, engine::DisplayObject& piece, nlohmann::json& design,

@@ -56,6 +56,8 @@ class SliderPanel final {
                        const PieceKind& kind);
   /// Outlines the piece the panel edits, following it, until the X goes.
   void markPiece(engine::DisplayObject& piece);
+  void apply(SliderOption option, int value, engine::DisplayObject& piece, nlohmann::json& design,
+             const PieceKind& kind, engine::Text* label);
   void commit(SliderOption option, engine::DisplayObject& piece, nlohmann::json& design, const PieceKind& kind);
 
   Game& game_;

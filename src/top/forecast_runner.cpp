@@ -189,6 +189,19 @@ struct ForecastRunner::Impl {
     engine->input().push(engine::TouchPhase::Ended, x, y);
     frames(1);
   }
+
+  // Touches the forecast's men in order, as a player does, every one of them
+  // even after one was refused; whether each one was chosen.
+  bool choose(const Forecast& forecast) {
+    bool chosen = true;
+    for (int index : forecast) {
+      engine::DisplayObject* m = man(index);
+      const int before = game->attempt->numberInt;
+      if (m) tap(m->x(), m->y());
+      if (!m || game->attempt->numberInt != before + 1) chosen = false;
+    }
+    return chosen;
+  }
 };
 
 ForecastRunner::ForecastRunner(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -223,12 +236,7 @@ Attempt ForecastRunner::play(const nlohmann::json& record, int level, const Fore
     return attempt;
   }
   Game& game = *run.game;
-  for (int index : forecast) {
-    engine::DisplayObject* m = run.man(index);
-    const int before = game.attempt->numberInt;
-    if (m) run.tap(m->x(), m->y());
-    if (!m || game.attempt->numberInt != before + 1) attempt.chosen = false;
-  }
+  attempt.chosen = run.choose(forecast);
   if (!attempt.chosen) return attempt;
 
   long long start = 0;

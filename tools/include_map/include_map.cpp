@@ -163,17 +163,12 @@ std::vector<std::string> faults(const std::vector<Include>& includes) {
   return out;
 }
 
-std::string dotGraph(const std::vector<Include>& includes) {
-  const Edges edges = folderEdges(includes);
-  std::map<int, std::vector<std::string>> byLayer;
-  for (const auto& [folder, out] : edges) byLayer[layerOf(folder)].push_back(folder);
+namespace {
 
-  std::ostringstream dot;
-  dot << "// Made by vimbrel-include-map from the #include lines of src/.\n"
-         "digraph house {\n"
-         "  rankdir=TB; compound=true; newrank=true; nodesep=0.3;\n"
-         "  node [shape=box, style=\"rounded,filled\", fontname=\"Helvetica\"];\n"
-         "  edge [color=\"#555555\", fontname=\"Helvetica\", fontsize=9, arrowsize=0.6];\n";
+using Layers = std::map<int, std::vector<std::string>>;  // layer -> its folders
+
+// A dashed box for each layer, around its folders.
+void writeLayers(std::ostream& dot, const Layers& byLayer) {
   static const std::map<int, std::pair<const char*, const char*>> layers{
       {0, {"the engine: knows nothing of the game", "#dde8f5"}},
       {1, {"the shared state", "#fff4b0"}},
@@ -191,22 +186,32 @@ std::string dotGraph(const std::vector<Include>& includes) {
     }
     dot << "  }\n";
   }
-  // The game's includes of the engine are drawn as one arrow a folder, into
-  // the engine's box: which engine folder each one names is the engine's
-  // business, and forty arrows would hide the layers.
-  // They enter at an engine folder no other engine folder includes, so the
-  // whole engine is drawn below the game.
+}
+
+// Where the game's arrows enter the engine's box: an engine folder no other
+// engine folder includes, so the whole engine is drawn below the game.
+std::string engineEntry(const Edges& edges, const Layers& byLayer) {
   std::set<std::string> includedInEngine;
   for (const auto& [from, out] : edges) {
     for (const auto& [to, count] : out) {
       if (layerOf(from) == 0) includedInEngine.insert(to);
     }
   }
-  std::string engineEntry;
-  for (const std::string& folder : byLayer[0]) {
-    if (engineEntry.empty() || !includedInEngine.contains(folder)) engineEntry = folder;
+  std::string entry;
+  const auto engine = byLayer.find(0);
+  if (engine == byLayer.end()) return entry;
+  for (const std::string& folder : engine->second) {
+    if (entry.empty() || !includedInEngine.contains(folder)) entry = folder;
     if (!includedInEngine.contains(folder)) break;
   }
+  return entry;
+}
+
+// The game's includes of the engine are drawn as one arrow a folder, into
+// the engine's box: which engine folder each one names is the engine's
+// business, and forty arrows would hide the layers. An include up a layer
+// is drawn red.
+void writeEdges(std::ostream& dot, const Edges& edges, const std::string& entry) {
   for (const auto& [from, out] : edges) {
     int intoEngine = 0;
     for (const auto& [to, count] : out) {
@@ -220,10 +225,27 @@ std::string dotGraph(const std::vector<Include>& includes) {
       dot << "];\n";
     }
     if (intoEngine > 0) {
-      dot << "  \"" << from << "\" -> \"" << engineEntry << "\" [lhead=cluster_0, label=\""
+      dot << "  \"" << from << "\" -> \"" << entry << "\" [lhead=cluster_0, label=\""
           << intoEngine << "\"];\n";
     }
   }
+}
+
+}  // namespace
+
+std::string dotGraph(const std::vector<Include>& includes) {
+  const Edges edges = folderEdges(includes);
+  Layers byLayer;
+  for (const auto& [folder, out] : edges) byLayer[layerOf(folder)].push_back(folder);
+
+  std::ostringstream dot;
+  dot << "// Made by vimbrel-include-map from the #include lines of src/.\n"
+         "digraph house {\n"
+         "  rankdir=TB; compound=true; newrank=true; nodesep=0.3;\n"
+         "  node [shape=box, style=\"rounded,filled\", fontname=\"Helvetica\"];\n"
+         "  edge [color=\"#555555\", fontname=\"Helvetica\", fontsize=9, arrowsize=0.6];\n";
+  writeLayers(dot, byLayer);
+  writeEdges(dot, edges, engineEntry(edges, byLayer));
   dot << "}\n";
   return dot.str();
 }

@@ -35,6 +35,29 @@ std::unique_ptr<ForecastRunner> taggedRunner(const std::filesystem::path& resour
   return runner;
 }
 
+bool makeFramesFolder(const std::filesystem::path& framesDir, std::ostream& err) {
+  std::error_code ec;
+  std::filesystem::create_directories(framesDir, ec);
+  if (ec || !std::filesystem::is_directory(framesDir)) {
+    err << "vimbrel-levels: cannot make the frames folder " << framesDir.string() << ": "
+        << ec.message() << "\n";
+    return false;
+  }
+  return true;
+}
+
+// What a watcher learns: each man who bursts, named by his tag, then the outcome.
+void printWatched(const Attempt& attempt, const std::vector<int>& tagged, std::ostream& out) {
+  for (const Strike& strike : attempt.strikes) {
+    const double burst = strike.ms + kBurstAfterMs;
+    // A man struck in the last moment before the outcome has not burst yet.
+    const auto tag = std::find(tagged.begin(), tagged.end(), strike.man) - tagged.begin() + 1;
+    if (burst <= attempt.ms) out << "man " << tag << " at " << secondsText(burst) << "\n";
+  }
+  out << (attempt.result.empty() ? "NO OUTCOME after " + secondsText(attempt.ms) : attempt.result)
+      << "\n";
+}
+
 }  // namespace
 
 std::optional<ScreenPixels> parseScreen(const std::string& text) {
@@ -123,15 +146,7 @@ int playForecast(const std::filesystem::path& resources, const nlohmann::json& r
     err << "vimbrel-levels: " << error << "\n";
     return 2;
   }
-  if (framesDir) {
-    std::error_code ec;
-    std::filesystem::create_directories(*framesDir, ec);
-    if (ec || !std::filesystem::is_directory(*framesDir)) {
-      err << "vimbrel-levels: cannot make the frames folder " << framesDir->string() << ": "
-          << ec.message() << "\n";
-      return 2;
-    }
-  }
+  if (framesDir && !makeFramesFolder(*framesDir, err)) return 2;
   PlayOptions options;
   options.limitMs = kWatchAtMostMs;
   int written = 0;
@@ -158,14 +173,7 @@ int playForecast(const std::filesystem::path& resources, const nlohmann::json& r
     err << "vimbrel-levels: " << frameError << "\n";
     return 2;
   }
-  for (const Strike& strike : attempt.strikes) {
-    const double burst = strike.ms + kBurstAfterMs;
-    // A man struck in the last moment before the outcome has not burst yet.
-    const auto tag = std::find(tagged.begin(), tagged.end(), strike.man) - tagged.begin() + 1;
-    if (burst <= attempt.ms) out << "man " << tag << " at " << secondsText(burst) << "\n";
-  }
-  out << (attempt.result.empty() ? "NO OUTCOME after " + secondsText(attempt.ms) : attempt.result)
-      << "\n";
+  printWatched(attempt, tagged, out);
   if (framesDir) {
     err << "wrote " << written << " frames, one every 0.25 s, to " << framesDir->string() << "\n";
   }

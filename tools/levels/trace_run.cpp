@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -48,6 +49,7 @@ constexpr int kKnockFrames = 3;
 constexpr double kManHalfWidth = 13, kManHalfHeight = 30;
 // A blast's fragments stand 50 or 100 units from their barrel.
 constexpr double kFragmentNear = 50, kFragmentFar = 100;
+constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180;
 
 std::filesystem::path freshFolder() {
   std::random_device rd;
@@ -84,6 +86,43 @@ TracePoint centreOf(const std::vector<TracePoint>& outline) {
   TracePoint c;
   for (const auto& p : outline) c.x += p.x / static_cast<double>(outline.size()), c.y += p.y / static_cast<double>(outline.size());
   return c;
+}
+
+// A static block that no design record made.
+TracedPiece wallPiece(const engine::DisplayObject& o) {
+  TracedPiece wall{.kind = "wall"};
+  wall.outline = outlineOf(o, rectCorners(o));
+  wall.centre = centreOf(wall.outline);
+  return wall;
+}
+
+// A circle, a donut, a barrel or a wrecking ball's ball; `fullWeightWidth`
+// is the width at which gravity pulls it at full weight.
+TracedPiece roundPiece(const engine::DisplayObject& o, int index, const char* kind, double fullWeightWidth) {
+  TracedPiece piece{.index = index};
+  piece.kind = kind;
+  piece.round = true;
+  piece.dynamic = true;
+  piece.strikes = true;
+  piece.radius = o.width() / 2 - 1;
+  piece.gravityScale = o.width() / fullWeightWidth;
+  piece.centre = {o.x(), o.y()};
+  return piece;
+}
+
+// A plain block: the kind whose record of this index stands where it does
+// (empty when none does).
+std::string blockKind(const engine::DisplayObject& o, int index, const nlohmann::json& record) {
+  std::string kind;
+  double best = std::numeric_limits<double>::infinity();
+  for (const char* candidate : {"square", "box", "straight", "spill"}) {
+    const nlohmann::json* place = placementRecord(record, candidate, index);
+    if (!place) continue;
+    const double d = std::hypot(placementNumber(*place, "xposition") - o.x(),
+                                placementNumber(*place, "yposition") - o.y());
+    if (d < best) best = d, kind = candidate;
+  }
+  return kind;
 }
 
 class Tracer final {
@@ -139,6 +178,9 @@ class Tracer final {
     frames(1);
   }
   void discover(const nlohmann::json& record);
+  void addPiece(engine::DisplayObject& o, TracedPiece piece, std::map<std::pair<std::string, int>, int>& byName);
+  std::optional<TracedPiece> designPiece(const engine::DisplayObject& o, const Piece& p, const std::string& path,
+                                         const nlohmann::json& record) const;
   void walk(engine::Group& group, const std::function<void(engine::DisplayObject&)>& visit);
   int pieceOfObject(engine::DisplayObject& object);
   int fragmentBarrel(const engine::DisplayObject& rock) const;
@@ -148,6 +190,20 @@ class Tracer final {
   void watchContacts(int piece, engine::DisplayObject& object);
   void watchMan(engine::DisplayObject& object, int man);
   void step();
+  /// The piece's motion over the last frame, from where it stood before it.
+  void measureFrame(Motion& m, const engine::DisplayObject& o);
+  void judgeKnocks(std::size_t i, const engine::DisplayObject& o);
+  void followFirstMotion(Motion& m, const engine::DisplayObject& o);
+  bool startMoving(std::size_t i, const engine::DisplayObject& o, long long frame);
+  void beginEpisode(Motion& m, Episode e, const engine::DisplayObject& o);
+  void watchPasses(std::size_t i, const engine::DisplayObject& o);
+  void blamePistons(const std::vector<std::size_t>& uncaused);
+  void forget();
+  bool chooseMen(const Forecast& forecast);
+  bool watchScene();
+  void playOut(bool judged, float startButtonY);
+  void nameStrikers();
+  void keepClosestPasses();
   double now() const { return static_cast<double>(engine_->clock().frame() - start_) * engine::kFrameMs; }
 
   std::filesystem::path folder_;
@@ -209,105 +265,92 @@ void Tracer::discover(const nlohmann::json& record) {
   if (!scene) return;
   std::map<std::pair<std::string, int>, int> byName;
   std::vector<std::pair<engine::DisplayObject*, std::pair<std::string, int>>> parts;  // of a wrecking ball
-  auto add = [&](engine::DisplayObject& o, TracedPiece piece) {
-    const int n = static_cast<int>(trace_.pieces.size());
-    byName[{piece.kind, piece.index}] = n;
-    trace_.pieces.push_back(std::move(piece));
-    pieceAt_[&o] = {o.handle(), n};
-    Motion m;
-    m.object = o.handle();
-    m.x = o.x(), m.y = o.y(), m.rotation = o.rotation();
-    const TracedPiece& added = trace_.pieces.back();
-    m.reach = added.radius;
-    for (const TracePoint& p : added.outline) m.reach = std::max(m.reach, std::hypot(p.x - o.x(), p.y - o.y()));
-    motion_.push_back(m);
-  };
   walk(*scene, [&](engine::DisplayObject& o) {
     const engine::BodyId body = physics.bodyOf(o);
     if (!physics.isAlive(body)) return;
-    const bool isStatic = physics.bodyType(body) == engine::BodyType::Static;
     const Piece* p = pieceOf(o);
-    const bool isImage = o.kind() == engine::DisplayObject::Kind::Image;
-    const std::string path = isImage ? static_cast<const engine::Image&>(o).path() : "";
     if (!p) {
-      if (isStatic && o.kind() == engine::DisplayObject::Kind::Rect && std::max(o.width(), o.height()) >= 50) {
-        TracedPiece wall{.kind = "wall"};
-        wall.outline = outlineOf(o, rectCorners(o));
-        wall.centre = centreOf(wall.outline);
-        add(o, wall);
-      }
+      const bool wall = physics.bodyType(body) == engine::BodyType::Static &&
+                        o.kind() == engine::DisplayObject::Kind::Rect && std::max(o.width(), o.height()) >= 50;
+      if (wall) addPiece(o, wallPiece(o), byName);
       return;
     }
     if (p->pID == "man2") {
       trace_.men.push_back({p->index, o.x(), o.y(), o.width() < 20});
       return;
     }
-    const int index = p->index;
-    if (index == 0) return;  // posts, probes, fragments, particles
-    TracedPiece piece{.index = index};
-    auto round = [&](const char* kind, double fullWeightWidth) {
-      piece.kind = kind;
-      piece.round = true;
-      piece.dynamic = true;
-      piece.strikes = true;
-      piece.radius = o.width() / 2 - 1;
-      piece.gravityScale = o.width() / fullWeightWidth;
-      piece.centre = {o.x(), o.y()};
-    };
-    if (path == "assets/circle2.png") {
-      auto known = game_->addObject.ball.find(index);
-      if (known != game_->addObject.ball.end() && known->second.get() == &o) {
-        round("wrecking", 50);
-        if (auto anchor = game_->addObject.bass.find(index); anchor != game_->addObject.bass.end() && anchor->second) {
-          piece.anchor = {anchor->second->x(), anchor->second->y()};
-        }
-      } else {
-        round("circle", 50);
-      }
-    } else if (path == "assets/donut.png") {
-      round("donut", 70);
-    } else if (path == "assets/explosive.png") {
-      round("explosion", 50);
-    } else if (path == "assets/wreckingBall.png" || (p->pID == "circle" && !isImage)) {
-      parts.push_back({&o, {"wrecking", index}});  // its anchor and its rod
+    if (p->index == 0) return;  // posts, probes, fragments, particles
+    const bool isImage = o.kind() == engine::DisplayObject::Kind::Image;
+    const std::string path = isImage ? static_cast<const engine::Image&>(o).path() : "";
+    if (path == "assets/wreckingBall.png" || (p->pID == "circle" && !isImage)) {
+      parts.push_back({&o, {"wrecking", p->index}});  // its anchor and its rod
       return;
-    } else {
-      if (path == "assets/triangle.png") {
-        piece.kind = "triangle";
-        const float hw = o.width() / 2, hh = o.height() / 2;
-        piece.outline = outlineOf(o, {{hw, -hh}, {-hw, hh}, {hw, hh}});
-      } else {
-        piece.outline = outlineOf(o, rectCorners(o));
-        if (path == "assets/bounce.png") {
-          piece.kind = "bounce";
-        } else if (path == "assets/heavyThruster.png") {
-          piece.kind = "piston";
-          piece.power = p->power();
-          piece.dynamic = p->power() != 0;
-        } else if (p->pID == "top") {
-          piece.kind = "seesaw";
-          piece.dynamic = true;
-        } else {
-          // A plain block: the kind whose record of this index stands where it does.
-          double best = std::numeric_limits<double>::infinity();
-          for (const char* kind : {"square", "box", "straight", "spill"}) {
-            const nlohmann::json* place = placementRecord(record, kind, index);
-            if (!place) continue;
-            const double d = std::hypot(placementNumber(*place, "xposition") - o.x(),
-                                        placementNumber(*place, "yposition") - o.y());
-            if (d < best) best = d, piece.kind = kind;
-          }
-          if (piece.kind.empty()) return;
-        }
-      }
-      piece.centre = centreOf(piece.outline);
     }
-    add(o, piece);
+    if (std::optional<TracedPiece> piece = designPiece(o, *p, path, record)) {
+      addPiece(o, std::move(*piece), byName);
+    }
   });
+  // A wrecking ball's anchor and rod count as the ball.
   for (const auto& [object, name] : parts) {
     auto it = byName.find(name);
     if (it != byName.end()) pieceAt_[object] = {object->handle(), it->second};
   }
+}
+
+void Tracer::addPiece(engine::DisplayObject& o, TracedPiece piece, std::map<std::pair<std::string, int>, int>& byName) {
+  const int n = static_cast<int>(trace_.pieces.size());
+  byName[{piece.kind, piece.index}] = n;
+  trace_.pieces.push_back(std::move(piece));
+  pieceAt_[&o] = {o.handle(), n};
+  Motion m;
+  m.object = o.handle();
+  m.x = o.x(), m.y = o.y(), m.rotation = o.rotation();
+  const TracedPiece& added = trace_.pieces.back();
+  m.reach = added.radius;
+  for (const TracePoint& p : added.outline) m.reach = std::max(m.reach, std::hypot(p.x - o.x(), p.y - o.y()));
+  motion_.push_back(m);
+}
+
+// A design piece of this index as built, told by its image; nothing for a
+// plain block that no record of the index places.
+std::optional<TracedPiece> Tracer::designPiece(const engine::DisplayObject& o, const Piece& p, const std::string& path,
+                                               const nlohmann::json& record) const {
+  const int index = p.index;
+  if (path == "assets/circle2.png") {
+    // A wrecking ball's ball is the circle the game keeps as that index's ball.
+    auto known = game_->addObject.ball.find(index);
+    if (known == game_->addObject.ball.end() || known->second.get() != &o) return roundPiece(o, index, "circle", 50);
+    TracedPiece piece = roundPiece(o, index, "wrecking", 50);
+    if (auto anchor = game_->addObject.bass.find(index); anchor != game_->addObject.bass.end() && anchor->second) {
+      piece.anchor = {anchor->second->x(), anchor->second->y()};
+    }
+    return piece;
+  }
+  if (path == "assets/donut.png") return roundPiece(o, index, "donut", 70);
+  if (path == "assets/explosive.png") return roundPiece(o, index, "explosion", 50);
+  TracedPiece piece{.index = index};
+  if (path == "assets/triangle.png") {
+    piece.kind = "triangle";
+    const float hw = o.width() / 2, hh = o.height() / 2;
+    piece.outline = outlineOf(o, {{hw, -hh}, {-hw, hh}, {hw, hh}});
+  } else {
+    piece.outline = outlineOf(o, rectCorners(o));
+    if (path == "assets/bounce.png") {
+      piece.kind = "bounce";
+    } else if (path == "assets/heavyThruster.png") {
+      piece.kind = "piston";
+      piece.power = p.power();
+      piece.dynamic = p.power() != 0;
+    } else if (p.pID == "top") {
+      piece.kind = "seesaw";
+      piece.dynamic = true;
+    } else {
+      piece.kind = blockKind(o, index, record);
+      if (piece.kind.empty()) return std::nullopt;
+    }
+  }
+  piece.centre = centreOf(piece.outline);
+  return piece;
 }
 
 // The barrel whose blast made this fragment: the one it stands 50 or 100 units from.
@@ -393,100 +436,126 @@ void Tracer::watchMan(engine::DisplayObject& object, int man) {
   });
 }
 
-// After each frame: who starts moving and why, who comes to rest, how close
-// the striking pieces come to the men.
+// After each frame, piece by piece: its motion over the frame, who starts
+// moving and why, who comes to rest, how close the striking pieces come to
+// the men; then the pistons' pushes.
 void Tracer::step() {
-  const double dt = engine::kFrameMs / 1000;
   const long long frame = engine_->clock().frame();
   std::vector<std::size_t> uncaused;  // pieces that began to move this frame, no cause found
   for (std::size_t i = 0; i < motion_.size(); ++i) {
-    const TracedPiece& piece = trace_.pieces[i];
-    if (!piece.dynamic) continue;
+    if (!trace_.pieces[i].dynamic) continue;
     Motion& m = motion_[i];
     const engine::DisplayObject* o = m.object.get();
     if (!o) continue;
-    const double vx = (o->x() - m.x) / dt, vy = (o->y() - m.y) / dt;
-    const double speed = std::hypot(vx, vy);
-    double turned = std::fmod(o->rotation() - m.rotation + 540, 360) - 180;  // -180 to 180
-    const double spin = turned / dt, turn = std::abs(spin);
-    m.x = o->x(), m.y = o->y(), m.rotation = o->rotation();
-    m.vx = vx, m.vy = vy, m.spin = spin;
-    constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180;
-    // A moving piece knocked on by another moving piece starts a new episode.
-    for (const Meeting& meeting : meetings_) {
-      if (meeting.piece != static_cast<int>(i) || !m.moving || m.episode < 0) continue;
-      const int cause = trace_.episodes[static_cast<std::size_t>(m.episode)].cause;
-      // A turning piece (a see-saw's plank) is knocked by a change of its spin, at its rim.
-      const double change = std::hypot(vx - meeting.vx, vy - meeting.vy) +
-                            std::abs(spin - meeting.spin) * kRadiansPerDegree * m.reach;
-      const double before = std::hypot(meeting.vx, meeting.vy) + std::abs(meeting.spin) * kRadiansPerDegree * m.reach;
-      const int otherEpisode = motion_[static_cast<std::size_t>(meeting.other)].episode;
-      if (meeting.other == cause || otherEpisode < 0 || change <= kKnock || change <= kKnockShare * before) continue;
-      // Both change as they meet: the faster one knocked the slower on, not back.
-      if (meeting.otherSpeed <= before) continue;
-      Episode e{.piece = static_cast<int>(i), .ms = now(), .cause = meeting.other};
-      e.from = e.to = {o->x(), o->y()};
-      e.toMs = e.ms;
-      m.stillFrames = 0;
-      m.firstMotion = kFirstMotionFrames;
-      m.episode = static_cast<int>(trace_.episodes.size());
-      trace_.episodes.push_back(e);
-      break;
-    }
-    const bool fast = speed > kMoveSpeed || turn > kMoveTurn;
-    if (m.moving && m.firstMotion > 0 && m.episode >= 0) {
-      Episode& e = trace_.episodes[static_cast<std::size_t>(m.episode)];
-      e.to = {o->x(), o->y()};
-      e.toMs = now();
-      --m.firstMotion;
-    }
-    if (!m.moving && fast) {
-      Episode e{.piece = static_cast<int>(i), .ms = now()};
-      // The cause: of the pieces touching it now or a moment ago that have
-      // moved before, the one that met it last.
-      long long latest = -1;
-      for (std::size_t j = 0; j < motion_.size(); ++j) {
-        if (j == i) continue;
-        const std::pair<int, int> pair{static_cast<int>(std::min(i, j)), static_cast<int>(std::max(i, j))};
-        auto last = lastContact_.find(pair);
-        const bool near = touching(static_cast<int>(i), static_cast<int>(j)) ||
-                          (last != lastContact_.end() && frame - last->second <= kRecentFrames);
-        if (!near) continue;
-        const TracedPiece& other = trace_.pieces[j];
-        if (!other.dynamic) {
-          if (touching(static_cast<int>(i), static_cast<int>(j)) && e.restsOn < 0) e.restsOn = static_cast<int>(j);
-          continue;
-        }
-        if (motion_[j].episode < 0) continue;  // it has never moved
-        const long long began = lastBegin_.count(pair) ? lastBegin_[pair] : -1;
-        if (began > latest) latest = began, e.cause = static_cast<int>(j);
-      }
-      if (e.cause < 0) uncaused.push_back(i);
-      e.from = {o->x(), o->y()};
-      e.to = e.from;
-      e.toMs = e.ms;
-      m.moving = true;
-      m.stillFrames = 0;
-      m.firstMotion = kFirstMotionFrames;
-      m.episode = static_cast<int>(trace_.episodes.size());
-      trace_.episodes.push_back(e);
+    measureFrame(m, *o);
+    const double speed = std::hypot(m.vx, m.vy), turn = std::abs(m.spin);
+    // A knock begins a new episode before its first motion is followed, so
+    // that the episode's first frame counts as one of its first motion.
+    judgeKnocks(i, *o);
+    followFirstMotion(m, *o);
+    if (!m.moving && (speed > kMoveSpeed || turn > kMoveTurn)) {
+      if (!startMoving(i, *o, frame)) uncaused.push_back(i);
     } else if (m.moving) {
       m.stillFrames = speed < kRestSpeed && turn < kRestTurn ? m.stillFrames + 1 : 0;
       if (m.stillFrames >= kRestFrames) m.moving = false;
     }
-    // A moving piece that strikes: how close it comes to the men it has not struck.
-    if (m.moving && piece.strikes && piece.round && beforeDecision_) {
-      for (const TracedMan& man : trace_.men) {
-        if (firstHit_.count(man.index)) continue;
-        const double gap = gapToMan(man, {o->x(), o->y()}, piece.radius);
-        auto it = closest_.find(man.index);
-        if (it == closest_.end() || gap < it->second.gap) closest_[man.index] = {man.index, static_cast<int>(i), gap, now()};
-      }
-    }
+    watchPasses(i, *o);
   }
-  // A piston's stroke and the piece it pushes begin in the same frame, and
-  // the pushed piece may be looked at before the piston: the piston, which
-  // moves by itself, is its cause.
+  // Only once every piece has been looked at: a piston may come after the piece it pushes.
+  blamePistons(uncaused);
+  std::erase_if(meetings_, [frame](const Meeting& m) { return frame - m.frame >= kKnockFrames; });
+}
+
+void Tracer::measureFrame(Motion& m, const engine::DisplayObject& o) {
+  const double dt = engine::kFrameMs / 1000;
+  const double turned = std::fmod(o.rotation() - m.rotation + 540, 360) - 180;  // -180 to 180
+  m.vx = (o.x() - m.x) / dt, m.vy = (o.y() - m.y) / dt, m.spin = turned / dt;
+  m.x = o.x(), m.y = o.y(), m.rotation = o.rotation();
+}
+
+// A moving piece knocked on by another moving piece starts a new episode,
+// caused by the other.
+void Tracer::judgeKnocks(std::size_t i, const engine::DisplayObject& o) {
+  Motion& m = motion_[i];
+  for (const Meeting& meeting : meetings_) {
+    if (meeting.piece != static_cast<int>(i) || !m.moving || m.episode < 0) continue;
+    const int cause = trace_.episodes[static_cast<std::size_t>(m.episode)].cause;
+    // A turning piece (a see-saw's plank) is knocked by a change of its spin, at its rim.
+    const double change = std::hypot(m.vx - meeting.vx, m.vy - meeting.vy) +
+                          std::abs(m.spin - meeting.spin) * kRadiansPerDegree * m.reach;
+    const double before = std::hypot(meeting.vx, meeting.vy) + std::abs(meeting.spin) * kRadiansPerDegree * m.reach;
+    const int otherEpisode = motion_[static_cast<std::size_t>(meeting.other)].episode;
+    if (meeting.other == cause || otherEpisode < 0 || change <= kKnock || change <= kKnockShare * before) continue;
+    // Both change as they meet: the faster one knocked the slower on, not back.
+    if (meeting.otherSpeed <= before) continue;
+    beginEpisode(m, {.piece = static_cast<int>(i), .ms = now(), .cause = meeting.other}, o);
+    break;
+  }
+}
+
+// The first motion of the latest episode: where the piece has gone so far.
+void Tracer::followFirstMotion(Motion& m, const engine::DisplayObject& o) {
+  if (!m.moving || m.firstMotion <= 0 || m.episode < 0) return;
+  Episode& e = trace_.episodes[static_cast<std::size_t>(m.episode)];
+  e.to = {o.x(), o.y()};
+  e.toMs = now();
+  --m.firstMotion;
+}
+
+// A piece at rest that moves: its new episode, and whether its cause is known.
+bool Tracer::startMoving(std::size_t i, const engine::DisplayObject& o, long long frame) {
+  Episode e{.piece = static_cast<int>(i), .ms = now()};
+  // The cause: of the pieces touching it now or a moment ago that have
+  // moved before, the one that met it last.
+  long long latest = -1;
+  for (std::size_t j = 0; j < motion_.size(); ++j) {
+    if (j == i) continue;
+    const std::pair<int, int> pair{static_cast<int>(std::min(i, j)), static_cast<int>(std::max(i, j))};
+    auto last = lastContact_.find(pair);
+    const bool near = touching(static_cast<int>(i), static_cast<int>(j)) ||
+                      (last != lastContact_.end() && frame - last->second <= kRecentFrames);
+    if (!near) continue;
+    const TracedPiece& other = trace_.pieces[j];
+    if (!other.dynamic) {
+      if (touching(static_cast<int>(i), static_cast<int>(j)) && e.restsOn < 0) e.restsOn = static_cast<int>(j);
+      continue;
+    }
+    if (motion_[j].episode < 0) continue;  // it has never moved
+    const long long began = lastBegin_.count(pair) ? lastBegin_[pair] : -1;
+    if (began > latest) latest = began, e.cause = static_cast<int>(j);
+  }
+  const bool caused = e.cause >= 0;
+  beginEpisode(motion_[i], e, o);
+  return caused;
+}
+
+void Tracer::beginEpisode(Motion& m, Episode e, const engine::DisplayObject& o) {
+  e.from = {o.x(), o.y()};
+  e.to = e.from;
+  e.toMs = e.ms;
+  m.moving = true;
+  m.stillFrames = 0;
+  m.firstMotion = kFirstMotionFrames;
+  m.episode = static_cast<int>(trace_.episodes.size());
+  trace_.episodes.push_back(e);
+}
+
+// A moving piece that strikes: how close it comes to the men it has not struck.
+void Tracer::watchPasses(std::size_t i, const engine::DisplayObject& o) {
+  const TracedPiece& piece = trace_.pieces[i];
+  if (!motion_[i].moving || !piece.strikes || !piece.round || !beforeDecision_) return;
+  for (const TracedMan& man : trace_.men) {
+    if (firstHit_.count(man.index)) continue;
+    const double gap = gapToMan(man, {o.x(), o.y()}, piece.radius);
+    auto it = closest_.find(man.index);
+    if (it == closest_.end() || gap < it->second.gap) closest_[man.index] = {man.index, static_cast<int>(i), gap, now()};
+  }
+}
+
+// A piston's stroke and the piece it pushes begin in the same frame, and
+// the pushed piece may be looked at before the piston: the piston, which
+// moves by itself, is its cause.
+void Tracer::blamePistons(const std::vector<std::size_t>& uncaused) {
   for (std::size_t i : uncaused) {
     Episode& e = trace_.episodes[static_cast<std::size_t>(motion_[i].episode)];
     for (std::size_t j = 0; j < motion_.size() && e.cause < 0; ++j) {
@@ -498,16 +567,10 @@ void Tracer::step() {
       }
     }
   }
-  std::erase_if(meetings_, [frame](const Meeting& m) { return frame - m.frame >= kKnockFrames; });
 }
 
 Trace Tracer::run(const TraceJob& job) {
-  meetings_.clear();
-  trace_ = {};
-  pieceAt_.clear(), fragments_.clear(), motion_.clear();
-  contactCount_.clear(), lastContact_.clear(), lastBegin_.clear();
-  firstHit_.clear(), closest_.clear();
-  beforeDecision_ = true;
+  forget();
   const LevelInfo info = levelInfo(job.level);
   trace_.gravity = info.gravityY * engine::kUnitsPerMetre;
   if (!enter(*job.record, job.level)) {
@@ -515,23 +578,50 @@ Trace Tracer::run(const TraceJob& job) {
     return trace_;
   }
   discover(*job.record);
-  Game& game = *game_;
-  engine::Physics& physics = engine_->physics();
-  for (int index : job.forecast) {
+  if (!chooseMen(job.forecast) || !watchScene()) return trace_;
+  // Every moving piece's place as the start is pressed.
+  for (Motion& m : motion_) {
+    if (const auto* o = m.object.get()) m.x = o->x(), m.y = o->y(), m.rotation = o->rotation();
+  }
+  playOut(!job.forecast.empty(), info.startButtonY);
+  nameStrikers();
+  keepClosestPasses();
+  return std::move(trace_);
+}
+
+// Nothing of the last run carries over to the next.
+void Tracer::forget() {
+  meetings_.clear();
+  trace_ = {};
+  pieceAt_.clear(), fragments_.clear(), motion_.clear();
+  contactCount_.clear(), lastContact_.clear(), lastBegin_.clear();
+  firstHit_.clear(), closest_.clear();
+  beforeDecision_ = true;
+}
+
+// Touches the forecast's men in order, as a player does; false, with the
+// problem, when one of them cannot be chosen.
+bool Tracer::chooseMen(const Forecast& forecast) {
+  for (int index : forecast) {
     auto man = std::find_if(trace_.men.begin(), trace_.men.end(), [index](const TracedMan& m) { return m.index == index; });
-    const int before = game.attempt->numberInt;
+    const int before = game_->attempt->numberInt;
     if (man != trace_.men.end()) tap(static_cast<float>(man->x), static_cast<float>(man->y));
-    if (man == trace_.men.end() || game.attempt->numberInt != before + 1) {
+    if (man == trace_.men.end() || game_->attempt->numberInt != before + 1) {
       trace_.problem = "man " + std::to_string(index) + " cannot be chosen";
-      return trace_;
+      return false;
     }
   }
-  // The men and their markers as they stand now, and the moving pieces' contacts.
+  return true;
+}
+
+// The men and their markers as they stand now, and the moving pieces' contacts.
+bool Tracer::watchScene() {
   engine::Group* scene = engine_->scenes().currentGroup();
   if (!scene) {
     trace_.problem = "the level has no scene";
-    return trace_;
+    return false;
   }
+  engine::Physics& physics = engine_->physics();
   walk(*scene, [&](engine::DisplayObject& o) {
     const Piece* p = pieceOf(o);
     if (!p || (p->pID != "man" && p->pID != "man2") || !physics.isAlive(physics.bodyOf(o)) || p->index == 0) return;
@@ -543,20 +633,23 @@ Trace Tracer::run(const TraceJob& job) {
       if (entry.second == static_cast<int>(i) && entry.first) watchContacts(static_cast<int>(i), *entry.first.get());
     }
   }
-  // Every moving piece's place as the start is pressed.
-  for (Motion& m : motion_) {
-    if (const auto* o = m.object.get()) m.x = o->x(), m.y = o->y(), m.rotation = o->rotation();
-  }
+  return true;
+}
 
+// Presses start and watches frame by frame: a judged run until its outcome
+// shows, one with nobody chosen until every man is struck or half a second
+// passes with nothing moving; either within the time limit.
+void Tracer::playOut(bool judged, float startButtonY) {
+  Game& game = *game_;
+  engine::Physics& physics = engine_->physics();
   AddObject::Watch& watch = game.addObject.watch;
-  const bool judged = !job.forecast.empty();
   watch.judge = judged;
   // The game judges a strike before this tool's own report of the contact
   // comes, in the same step: the striking piece is filled in afterwards.
   watch.struck = [this](int man, bool) { trace_.strikes.push_back({man, now(), -1, false}); };
   if (!judged) game.attempt->manTouched = true;
   start_ = engine_->clock().frame();
-  tap(420, info.startButtonY);
+  tap(420, startButtonY);
   int stillFrames = 0;
   while (now() < kLimitMs && !engine::stopRequested()) {
     const LevelAttempt& attempt = *game.attempt;
@@ -576,17 +669,24 @@ Trace Tracer::run(const TraceJob& job) {
   }
   trace_.endMs = now();
   watch = {};
+}
+
+// Each strike's striking piece: the one whose contact with the man came first.
+void Tracer::nameStrikers() {
   for (TracedStrike& strike : trace_.strikes) {
     auto hit = firstHit_.find(strike.man);
     if (hit != firstHit_.end()) strike.piece = hit->second.piece, strike.blast = hit->second.blast;
   }
+}
+
+// The closest pass of each man never struck.
+void Tracer::keepClosestPasses() {
   for (const TracedMan& man : trace_.men) {
     const bool struck = std::any_of(trace_.strikes.begin(), trace_.strikes.end(),
                                     [&](const TracedStrike& s) { return s.man == man.index; });
     auto pass = closest_.find(man.index);
     if (!struck && pass != closest_.end()) trace_.closest.push_back(pass->second);
   }
-  return std::move(trace_);
 }
 
 nlohmann::json pointJson(const TracePoint& p) { return {p.x, p.y}; }

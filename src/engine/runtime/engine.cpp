@@ -89,6 +89,22 @@ bool Engine::start(std::string* error) {
     *error = "cannot write the trace " + options_.trace->string();
     return false;
   }
+  if (!openFolders(error)) return false;
+  // SDL reads its hints and the window's class as it starts.
+  setSdlHints();
+  if (!startSdl(error)) return false;
+  sdlStarted_ = true;
+  makeParts();
+  if (!options_.headless && !openWindow(error)) return false;
+  openAudio();
+  if (!openPreferences(error)) return false;
+  config_.load(folders_.resource("config.json"), trace_);
+  addFingerVerbs();
+  addServiceVerbs();
+  return true;
+}
+
+bool Engine::openFolders(std::string* error) {
   folders_.resources = options_.resources.empty() ? defaultResourceFolder("/proc/self/exe") : options_.resources;
   folders_.documents = options_.dataDir.empty() ? defaultDocumentsFolder() : options_.dataDir;
   std::error_code ec;
@@ -106,7 +122,10 @@ bool Engine::start(std::string* error) {
     return false;
   }
   trace_.write("folders", {{"resources", folders_.resources.string()}, {"data", folders_.documents.string()}});
+  return true;
+}
 
+void Engine::setSdlHints() {
   if (options_.headless) {
     // Headless sets its own drivers, so no variable is needed from the caller.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
@@ -118,9 +137,9 @@ bool Engine::start(std::string* error) {
     setenv("SDL_VIDEO_X11_WMCLASS", options_.windowClass.c_str(), 0);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", options_.windowClass.c_str(), 0);
   }
-  if (!startSdl(error)) return false;
-  sdlStarted_ = true;
+}
 
+void Engine::makeParts() {
   display_ = std::make_unique<Display>(folders_, trace_);
   const PixelSize screen = options_.size.value_or(PixelSize{kHeadlessWidth, kHeadlessHeight});
   display_->setViewport(screen.width, screen.height);
@@ -129,17 +148,21 @@ bool Engine::start(std::string* error) {
   // A window without a script has a player to ask; scripts and tests answer by commands.
   services_ = std::make_unique<Services>(trace_, *alerts_, *display_, timers_, device_, folders_,
                                          !options_.headless && !options_.script);
-  if (!options_.headless) {
+}
+
+bool Engine::openWindow(std::string* error) {
 #ifdef __EMSCRIPTEN__
-    // In a web page the page sizes and places the canvas: nothing to keep.
-    const std::filesystem::path placement;
+  // In a web page the page sizes and places the canvas: nothing to keep.
+  const std::filesystem::path placement;
 #else
-    const std::filesystem::path placement = folders_.document("window.json");
+  const std::filesystem::path placement = folders_.document("window.json");
 #endif
-    window_ = std::make_unique<Window>(*display_, *input_, keys_, trace_, options_.size, placement);
-    if (!options_.windowIcon.empty()) window_->setIcon(folders_.resource(options_.windowIcon));
-    if (!window_->open(error)) return false;
-  }
+  window_ = std::make_unique<Window>(*display_, *input_, keys_, trace_, options_.size, placement);
+  if (!options_.windowIcon.empty()) window_->setIcon(folders_.resource(options_.windowIcon));
+  return window_->open(error);
+}
+
+void Engine::openAudio() {
   audio_ = std::make_unique<Audio>(trace_, clock_, folders_);
 #ifdef __EMSCRIPTEN__
   audio_->open(Audio::Output::Device);
@@ -149,16 +172,14 @@ bool Engine::start(std::string* error) {
   audio_->open(Audio::Output::Silent);
   deviceWanted_ = !options_.headless;
 #endif
+}
 
-  if (!openPreferences(error)) return false;
-  config_.load(folders_.resource("config.json"), trace_);
-  addFingerVerbs();
+void Engine::addServiceVerbs() {
   for (const auto& [verb, words] : Services::verbs()) {
     script_.addVerb(verb, words, [this, name = verb](const std::vector<std::string>& args) {
       services_->command(name, args);
     });
   }
-  return true;
 }
 
 bool Engine::openPreferences(std::string* error) {

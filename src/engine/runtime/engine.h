@@ -89,6 +89,20 @@ class Engine final {
   bool saveScreenshot(const std::filesystem::path& file, std::string* error);
 
  private:
+  /// The resource and data folders, the data folder cleared of interrupted
+  /// writes. False, with a message, when either cannot be used.
+  bool openFolders(std::string* error);
+  /// Headless drivers, and the window's class.
+  void setSdlHints();
+  /// The display (at the headless screen's size until a window gives its
+  /// own), input, alerts and the outside services.
+  void makeParts();
+  /// The window, where it was left, with its icon.
+  bool openWindow(std::string* error);
+  /// Audio, silent until a window's first frame shows.
+  void openAudio();
+  /// The script verbs that answer the outside services' sandboxes.
+  void addServiceVerbs();
   /// Opens the store, waiting while another process holds it and keeping a
   /// damaged one aside.
   bool openPreferences(std::string* error);

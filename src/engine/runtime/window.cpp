@@ -90,7 +90,28 @@ Window::~Window() {
 
 bool Window::open(std::string* error) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
-  // A size asked for on the command line wins; then where the window was left.
+  // The placement kept also holds what OpenGL's driver said, which the choice of renderer reads.
+  const WindowPlacement place = placeToOpen();
+  shownTitle_ = display_.theme().title;
+  const Drawing drawing = chooseDrawing();
+  if (!createWindow(place, drawing.forOpenGl)) {
+    *error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  showIcon();
+  if (!createRenderer(drawing.software)) {
+    *error = std::string("cannot draw in the window: ") + SDL_GetError();
+    return false;
+  }
+  painter_ = std::make_unique<Painter>(renderer_, display_);
+  rememberWindowed();
+  if (place.fullscreen) toggleFullscreen();
+  updateViewport();
+  return true;
+}
+
+// A size asked for on the command line wins; then where the window was left.
+WindowPlacement Window::placeToOpen() {
   WindowPlacement place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDefaultWidth, kDefaultHeight, false};
   std::optional<WindowPlacement> kept;
   if (!placementFile_.empty()) {
@@ -111,53 +132,49 @@ bool Window::open(std::string* error) {
       place.fullscreen = kept->fullscreen;
     }
   }
-  shownTitle_ = display_.theme().title;
-  // A renderer named stands. Otherwise the window draws in its own pixels
-  // until OpenGL's driver has said it is a graphics card's (asked as the
-  // first run's window closes): loading OpenGL would cost the first frame a
-  // tenth of a second, and a driver that draws on the processor costs every
-  // later frame several times what its own pixels do.
+  return place;
+}
+
+// A renderer named stands. Otherwise the window draws in its own pixels
+// until OpenGL's driver has said it is a graphics card's (asked as the
+// first run's window closes): loading OpenGL would cost the first frame a
+// tenth of a second, and a driver that draws on the processor costs every
+// later frame several times what its own pixels do.
+Window::Drawing Window::chooseDrawing() {
   const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
 #ifdef __EMSCRIPTEN__
   // A page's canvas holds one WebGL context, which the renderer takes.
-  const bool software = false, forOpenGl = false;
   static_cast<void>(asked);
+  return {.software = false, .forOpenGl = false};
 #else
   const bool software = asked ? SDL_strcasecmp(asked, "software") == 0
                               : openGlRenderer_.empty() || drawsOnProcessor(openGlRenderer_);
+  askOpenGl_ = !asked && openGlRenderer_.empty();
   // A window for a graphics card's renderer is made for OpenGL at once, as
   // SDL would otherwise make it again for its renderer.
-  const bool forOpenGl = !software && !asked;
-  askOpenGl_ = !asked && openGlRenderer_.empty();
+  return {.software = software, .forOpenGl = !software && !asked};
 #endif
+}
+
+bool Window::createWindow(const WindowPlacement& place, bool forOpenGl) {
   constexpr Uint32 kFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (forOpenGl) {
     window_ = SDL_CreateWindow(shownTitle_.c_str(), place.x, place.y, place.width, place.height,
                                kFlags | SDL_WINDOW_OPENGL);
   }
   if (!window_) window_ = SDL_CreateWindow(shownTitle_.c_str(), place.x, place.y, place.width, place.height, kFlags);
-  if (!window_) {
-    *error = std::string("cannot open a window: ") + SDL_GetError();
-    return false;
+  return window_ != nullptr;
+}
+
+// A missing icon is a diagnostic; the window opens without one.
+void Window::showIcon() {
+  if (icon_.empty()) return;
+  if (SDL_Surface* icon = IMG_Load(icon_.c_str())) {
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+  } else {
+    trace_.error("the window's icon " + icon_.string() + " cannot be read: " + IMG_GetError());
   }
-  if (!icon_.empty()) {
-    // A missing icon is a diagnostic; the window opens without one.
-    if (SDL_Surface* icon = IMG_Load(icon_.c_str())) {
-      SDL_SetWindowIcon(window_, icon);
-      SDL_FreeSurface(icon);
-    } else {
-      trace_.error("the window's icon " + icon_.string() + " cannot be read: " + IMG_GetError());
-    }
-  }
-  if (!createRenderer(software)) {
-    *error = std::string("cannot draw in the window: ") + SDL_GetError();
-    return false;
-  }
-  painter_ = std::make_unique<Painter>(renderer_, display_);
-  rememberWindowed();
-  if (place.fullscreen) toggleFullscreen();
-  updateViewport();
-  return true;
 }
 
 bool Window::createRenderer(bool software) {
@@ -265,55 +282,11 @@ bool Window::poll(Physics& physics) {
         shownCurrent_ = false;
         sendWhole_ = true;
         break;
-      case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateViewport();
-        // Whatever covered the window took its picture: draw it again.
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
-            e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-          shownCurrent_ = false;
-          sendWhole_ = true;
-        }
-        if ((e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) &&
-            !fullscreen_) {
-          rememberWindowed();
-        }
-        break;
-      case SDL_KEYDOWN:
-        if (e.key.keysym.sym == SDLK_F11 && e.key.repeat == 0) {
-          toggleFullscreen();
-        } else if (e.key.keysym.sym == SDLK_F2) {
-          physics.setDebugDraw(!physics.debugDraw());  // outlines for designers
-        } else if (!e.key.repeat) {
-          KeyPress press;
-          press.key = SDL_GetKeyName(e.key.keysym.sym);
-          std::transform(press.key.begin(), press.key.end(), press.key.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-          // Cmd on a Mac does what Ctrl does elsewhere.
-          press.ctrl = (e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
-          press.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
-          if (!press.key.empty()) keys_.push(std::move(press));
-        }
-        break;
+      case SDL_WINDOWEVENT: onWindowEvent(e.window); break;
+      case SDL_KEYDOWN: onKeyDown(e.key, physics); break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
-      case SDL_MOUSEMOTION: {
-        if (e.type == SDL_MOUSEMOTION && !fingerDown_) break;
-        if (e.type != SDL_MOUSEMOTION && e.button.button != SDL_BUTTON_LEFT) break;
-        // Mouse coordinates are in window points; the renderer may have more pixels.
-        int ww = 1, wh = 1, pw = 1, ph = 1;
-        SDL_GetWindowSize(window_, &ww, &wh);
-        SDL_GetRendererOutputSize(renderer_, &pw, &ph);
-        const int mx = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
-        const int my = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
-        const Point p = display_.toContent(mx * static_cast<float>(pw) / ww, my * static_cast<float>(ph) / wh);
-        const TouchPhase phase = e.type == SDL_MOUSEBUTTONDOWN ? TouchPhase::Began
-                                 : e.type == SDL_MOUSEBUTTONUP ? TouchPhase::Ended
-                                                               : TouchPhase::Moved;
-        if (phase == TouchPhase::Ended && !fingerDown_) break;
-        fingerDown_ = phase != TouchPhase::Ended;
-        input_.push(phase, p.x, p.y);
-        break;
-      }
+      case SDL_MOUSEMOTION: onMouse(e); break;
       default: break;
     }
   }
@@ -326,6 +299,56 @@ bool Window::poll(Physics& physics) {
     SDL_SetWindowTitle(window_, shownTitle_.c_str());
   }
   return true;
+}
+
+void Window::onWindowEvent(const SDL_WindowEvent& e) {
+  if (e.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateViewport();
+  // Whatever covered the window took its picture: draw it again.
+  if (e.event == SDL_WINDOWEVENT_EXPOSED || e.event == SDL_WINDOWEVENT_SHOWN ||
+      e.event == SDL_WINDOWEVENT_RESTORED || e.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+    shownCurrent_ = false;
+    sendWhole_ = true;
+  }
+  if ((e.event == SDL_WINDOWEVENT_MOVED || e.event == SDL_WINDOWEVENT_SIZE_CHANGED) && !fullscreen_) {
+    rememberWindowed();
+  }
+}
+
+// F11 and F2 are the window's own; every other key goes to the game, once a press.
+void Window::onKeyDown(const SDL_KeyboardEvent& e, Physics& physics) {
+  if (e.keysym.sym == SDLK_F11 && e.repeat == 0) {
+    toggleFullscreen();
+  } else if (e.keysym.sym == SDLK_F2) {
+    physics.setDebugDraw(!physics.debugDraw());  // outlines for designers
+  } else if (!e.repeat) {
+    KeyPress press;
+    press.key = SDL_GetKeyName(e.keysym.sym);
+    std::transform(press.key.begin(), press.key.end(), press.key.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    // Cmd on a Mac does what Ctrl does elsewhere.
+    press.ctrl = (e.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+    press.shift = (e.keysym.mod & KMOD_SHIFT) != 0;
+    if (!press.key.empty()) keys_.push(std::move(press));
+  }
+}
+
+// The left button is the finger: down, moved while down, up.
+void Window::onMouse(const SDL_Event& e) {
+  if (e.type == SDL_MOUSEMOTION && !fingerDown_) return;
+  if (e.type != SDL_MOUSEMOTION && e.button.button != SDL_BUTTON_LEFT) return;
+  // Mouse coordinates are in window points; the renderer may have more pixels.
+  int ww = 1, wh = 1, pw = 1, ph = 1;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+  const int mx = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
+  const int my = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
+  const Point p = display_.toContent(mx * static_cast<float>(pw) / ww, my * static_cast<float>(ph) / wh);
+  const TouchPhase phase = e.type == SDL_MOUSEBUTTONDOWN ? TouchPhase::Began
+                           : e.type == SDL_MOUSEBUTTONUP ? TouchPhase::Ended
+                                                         : TouchPhase::Moved;
+  if (phase == TouchPhase::Ended && !fingerDown_) return;
+  fingerDown_ = phase != TouchPhase::Ended;
+  input_.push(phase, p.x, p.y);
 }
 
 void Window::draw(const Physics& physics) {

@@ -24,6 +24,9 @@
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct SDL_WindowEvent;
+struct SDL_KeyboardEvent;
+union SDL_Event;
 
 namespace engine {
 
@@ -55,6 +58,19 @@ class Window final {
   void draw(const Physics& physics);
 
  private:
+  // How the window draws: in its own pixels, or through a graphics card's
+  // renderer (and then made for OpenGL from the start).
+  struct Drawing {
+    bool software = false;
+    bool forOpenGl = false;
+  };
+  WindowPlacement placeToOpen();
+  Drawing chooseDrawing();
+  bool createWindow(const WindowPlacement& place, bool forOpenGl);
+  void showIcon();
+  void onWindowEvent(const SDL_WindowEvent& e);
+  void onKeyDown(const SDL_KeyboardEvent& e, Physics& physics);
+  void onMouse(const SDL_Event& e);
   bool createRenderer(bool software);
   // Asks OpenGL's driver how it draws, for the next runs, if no earlier run
   // did: the better part of a tenth of a second, spent as the window closes.
