@@ -108,14 +108,8 @@ class Editor : public ::testing::Test {
     return found.empty() ? nullptr : static_cast<engine::Image*>(found.front());
   }
 
-  void touch(TouchPhase phase, float x, float y) {
-    game.engine().input().push(phase, x, y);
-    game.frames(1);
-  }
-  void tap(float x, float y) {
-    touch(TouchPhase::Began, x, y);
-    touch(TouchPhase::Ended, x, y);
-  }
+  void touch(TouchPhase phase, float x, float y) { game.touch(phase, x, y); }
+  void tap(float x, float y) { game.tap(x, y); }
   void doubleTap(float x, float y) {
     tap(x, y);
     game.frames(10);

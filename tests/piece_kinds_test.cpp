@@ -133,14 +133,8 @@ class EveryKind : public ::testing::TestWithParam<vimbrel::Kind> {
   static engine::Point middleOf(const DisplayObject& o) {
     return o.worldTransform().apply({(0.5f - o.anchorX()) * o.width(), (0.5f - o.anchorY()) * o.height()});
   }
-  void touch(TouchPhase phase, float x, float y) {
-    game.engine().input().push(phase, x, y);
-    game.frames(1);
-  }
-  void tap(float x, float y) {
-    touch(TouchPhase::Began, x, y);
-    touch(TouchPhase::Ended, x, y);
-  }
+  void touch(TouchPhase phase, float x, float y) { game.touch(phase, x, y); }
+  void tap(float x, float y) { game.tap(x, y); }
   // Slider handles of the panel (slider groups hold a 17-wide handle).
   std::size_t sliderHandles() {
     std::size_t n = 0;

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/game.h"
+#include "engine/input/input.h"
 #include "engine/runtime/engine.h"
 #include "top/scenes.h"
 
@@ -93,6 +94,15 @@ class HeadlessGame {
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) engine_.runFrame();
+  }
+  /// One touch event at content x, y, then a frame to take it.
+  void touch(engine::TouchPhase phase, float x, float y) {
+    engine_.input().push(phase, x, y);
+    frames(1);
+  }
+  void tap(float x, float y) {
+    touch(engine::TouchPhase::Began, x, y);
+    touch(engine::TouchPhase::Ended, x, y);
   }
 
   engine::Engine& engine() { return engine_; }
