@@ -226,6 +226,90 @@ TEST_F(PainterTest, OutlineIsCentredOnTheEdgeAndAClearFillLeavesTheInside) {
                         {480, 410, kBlack}});
 }
 
+TEST_F(PainterTest, PatternTilesFromTheTopLeftAndIsCutAtTheFarEdges) {
+  // A 4 by 4 tile, red in its left half and blue in its right, over a rect
+  // 10 by 6 whose top left corner is at content 100, 100 (pixel 200, 200):
+  // tiles start at pixels 200, 208 and 216, the last cut to half its width;
+  // its second row is cut to half its height. At 2x the 8 by 8 image maps
+  // one to one onto a tile's pixels.
+  writePng(folder / "assets/split.png", 4, 4, [](int x, int) { return x < 2 ? kRed : kBlue; });
+  writePng(folder / "assets/split@2x.png", 8, 8, [](int x, int) { return x < 4 ? kRed : kBlue; });
+  engine::Rect& rect = display.newRect(scene, 105, 103, 10, 6);
+  rect.setFillColor({0, 0, 0, 1});
+  rect.setPattern("assets/split.png", 4, 4);
+  expectProbes(shot(), {{201, 201, kRed},     // first tile, left half
+                        {206, 201, kBlue},    // first tile, right half
+                        {209, 201, kRed},     // second tile begins red again
+                        {217, 201, kRed},     // the cut third tile shows its red half
+                        {219, 201, kRed},
+                        {220, 201, kYellow},  // and nothing past the rect
+                        {201, 210, kRed},     // the cut second row
+                        {206, 210, kBlue},
+                        {201, 212, kYellow}});
+}
+
+TEST_F(PainterTest, WholeTilesStretchToFillTheRectWithoutACut) {
+  // The same tile asked at 4 by 4 over 10 by 6: 3 tiles across (10/4 is
+  // nearest 3) of 10/3 units, 2 down (6/4 nearest 2) of 3 units, each
+  // showing its blue half, where cut tiles would show only red at the edges.
+  writePng(folder / "assets/split.png", 4, 4, [](int x, int) { return x < 2 ? kRed : kBlue; });
+  struct Case {
+    float width, height;
+    std::vector<Probe> probes;
+  };
+  const std::vector<Case> cases{
+      // Tiles 3.33 units (6.67 pixels) wide: blue from 3.33 to 6.67 pixels into each.
+      {10, 6, {{201, 201, kRed}, {205, 201, kBlue}, {218, 201, kBlue}, {219, 207, kBlue}, {220, 201, kYellow}}},
+      // Too small for one tile as asked: still one whole tile, squeezed.
+      {1, 1, {{200, 200, kRed}, {201, 201, kBlue}, {202, 201, kYellow}}},
+  };
+  for (const Case& c : cases) {
+    scene.clear();
+    engine::Rect& rect = display.newRect(scene, 100 + c.width / 2, 100 + c.height / 2, c.width, c.height);
+    rect.setFillColor({0, 0, 0, 1});
+    rect.setPattern("assets/split.png", 4, 4, true);
+    SCOPED_TRACE(testing::Message() << c.width << " by " << c.height);
+    expectProbes(shot(), c.probes);
+  }
+}
+
+TEST_F(PainterTest, DashedOutlineBreaksEverySideAndKeepsTheCorners) {
+  // 100 by 50 centred, pixels 380 to 580 across and 310 to 410 down; a 4-unit
+  // outline (pixels 376 to 384 on the left). The top side, 104 units from
+  // outer corner to outer corner, takes round(110/16) = 7 dashes of 68/7
+  // units with gaps of 6: dashes from pixel 376, 407.4, 438.9...
+  engine::Rect& frame = display.newRect(scene, 240, 180, 100, 50);
+  frame.setFillColor({1, 1, 1, 0});
+  frame.setStroke({0, 0, 0, 1}, 4);
+  frame.setStrokeDash(10, 6);
+  const Picture picture = shot();
+  expectProbes(picture, {{378, 308, kBlack},   // the top left corner
+                         {582, 412, kBlack},   // the bottom right corner
+                         {578, 308, kBlack},   // the top right corner
+                         {390, 308, kBlack},   // the first dash
+                         {400, 308, kYellow},  // its gap
+                         {410, 308, kBlack},   // the second dash
+                         {400, 412, kYellow},  // the bottom side is laid the same
+                         {480, 360, kYellow}});
+  // The left side, 54 units tall: round(60/16) = 4 dashes of 9 units and 3 gaps.
+  EXPECT_EQ(picture.at(378, 334), kYellow);  // first gap: 9 to 15 units down
+  EXPECT_EQ(picture.at(378, 340), kBlack);   // second dash
+  // The top side as dark as its dashes and no more: 68 of its 104 units.
+  EXPECT_NEAR(picture.count(376, 307, 584, 308, dark), 136, 3);
+}
+
+TEST_F(PainterTest, RoundedRectDrawsItsOutlineWholeAndLaysNoPattern) {
+  engine::Rect& rect = display.newRect(scene, 240, 180, 100, 50);
+  rect.setFillColor({1, 1, 1, 0});
+  rect.setStroke({0, 0, 0, 1}, 4);
+  rect.setCornerRadius(10);
+  rect.setStrokeDash(10, 6);
+  rect.setPattern("assets/halves.png", 8, 8);
+  const Picture picture = shot();
+  EXPECT_EQ(picture.count(400, 307, 560, 308, dark), 160);  // the top side unbroken
+  EXPECT_EQ(picture.count(400, 330, 560, 390, [](const Rgba& c) { return !(c == kYellow); }), 0);
+}
+
 TEST_F(PainterTest, RoundedRectFillsInsideItsCurvedCornersWithoutSeams) {
   // 100 by 50 at scale 2, pixels 380 to 580 across and 310 to 410 down; the
   // corners are quarter circles of 40 pixels about 420, 350 and so on.

@@ -124,3 +124,34 @@ TEST(ShippedAssets, TheFrameLetsNoYellowShowAtItsCorners) {
     EXPECT_GT(brightness(w / 2, h / 2), 150);
   }
 }
+
+// The spill's drop is laid in tiles side by side: at every scale the tile is
+// there, at 1, 2 and 4 times its size, with a drop in it and an edge left
+// clear all round, so that neighbouring drops never join into a band.
+TEST(ShippedAssets, TheSpillTileHasADropClearOfItsEdgesAtEveryScale) {
+  struct Freer {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+  };
+  int baseWidth = 0, baseHeight = 0;
+  for (const auto& [suffix, scale] : std::vector<std::pair<std::string, int>>{{"", 1}, {"@2x", 2}, {"@4x", 4}}) {
+    const std::filesystem::path file = std::filesystem::path(VIMBREL_SOURCE_RESOURCES) / ("assets/spill" + suffix + ".png");
+    std::unique_ptr<SDL_Surface, Freer> loaded(IMG_Load(file.string().c_str()));
+    ASSERT_TRUE(loaded) << file << ": " << IMG_GetError();
+    std::unique_ptr<SDL_Surface, Freer> rgba(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
+    ASSERT_TRUE(rgba);
+    const int w = rgba->w, h = rgba->h;
+    if (scale == 1) baseWidth = w, baseHeight = h;
+    EXPECT_EQ(w, baseWidth * scale) << file;
+    EXPECT_EQ(h, baseHeight * scale) << file;
+    auto alphaAt = [&](int x, int y) { return static_cast<const Uint8*>(rgba->pixels)[y * rgba->pitch + 4 * x + 3]; };
+    int edge = 0, inked = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        if ((x == 0 || y == 0 || x == w - 1 || y == h - 1) && alphaAt(x, y) != 0) ++edge;
+        if (alphaAt(x, y) >= 128) ++inked;
+      }
+    }
+    EXPECT_EQ(edge, 0) << file << ": the drop reaches the tile's edge";
+    EXPECT_GT(inked, w * h / 10) << file << ": no drop to speak of";
+  }
+}

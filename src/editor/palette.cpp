@@ -17,6 +17,7 @@ engine::DisplayObject& addIcon(engine::Display& display, engine::Group& strip, c
     engine::Rect& r = display.newRect(strip, x, y, icon.width, icon.height);
     r.setFillColor(icon.fill);
     if (icon.stroke > 0) r.setStroke(kBlack, icon.stroke);
+    if (icon.dress) icon.dress(r);
     return r;
   }
   engine::Image& image = placeImage(display, strip, icon.image, icon.width, icon.height, x, y);

@@ -179,11 +179,21 @@ void AddObject::addWreckingBall(engine::Group& group, double anchorX, double anc
   attempt.pivotJoint2 = physics().addPivotJoint(anchorBody, rodBody, {toFloat(anchorX), toFloat(anchorY)});
 }
 
+void dressSpill(engine::Rect& spill) {
+  // Drawn over the rectangle and nothing beyond its outline's own reach, so
+  // the spill looks exactly as large as its body is.
+  constexpr float kOutline = 2, kDash = 5, kGap = 3, kTileWidth = 6, kTileHeight = 8;
+  spill.setFillColor(kPieceYellow);
+  spill.setStroke(kBlack, kOutline);
+  spill.setStrokeDash(kDash, kGap);
+  // Whole drops, however thin or long the spill is made.
+  spill.setPattern("assets/spill.png", kTileWidth, kTileHeight, true);
+}
+
 void AddObject::addSpill(engine::Group& group, double x, double y, double width, double height,
                          nlohmann::json& design, int index) {
   engine::Rect& spill = game_.engine.display().newRect(group, toFloat(x), toFloat(y), toFloat(width), toFloat(height));
-  spill.setFillColor(kPieceYellow);
-  spill.setStroke(kBlack, 1);
+  dressSpill(spill);
   makePiece(spill, pieceKind(Kind::Spill).tag, index);
   addPieceBody(pieceKind(Kind::Spill), spill);
   if (game_.debug) game_.levelBuilder.attachEditing(spill, design, pieceKind(Kind::Spill));

@@ -39,6 +39,11 @@ KindIcon tinted(const char* path, float width, float height, engine::Color tint)
 KindIcon rect(float width, float height, engine::Color fill, float stroke = 0) {
   return {.shape = KindIcon::Shape::Rect, .width = width, .height = height, .fill = fill, .stroke = stroke};
 }
+KindIcon spillIcon() {
+  KindIcon icon = rect(25, 8, kIconYellow);
+  icon.dress = dressSpill;
+  return icon;
+}
 KindIcon turnedImage(const char* path, float width, float height, float rotation) {
   KindIcon icon = image(path, width, height);
   icon.rotation = rotation;
@@ -122,7 +127,7 @@ const std::array<PieceKind, kKindCount> kTable = {{
      .body = PieceBodies::spill,
      .placeKeys = kByPosition,
      .defaultPlacement = kPlain,
-     .icon = rect(25, 5, kIconYellow, 1),
+     .icon = spillIcon(),
      .panel = PanelClass::Square,
      .sliders = S(Opt::Scale) | S(Opt::Width) | S(Opt::Height),
      .turning = Turning::Fixed,  // the build takes no rotation for it

@@ -24,6 +24,7 @@
 namespace engine {
 class DisplayObject;
 class Group;
+class Rect;
 }  // namespace engine
 
 namespace vimbrel {
@@ -62,6 +63,9 @@ struct KindIcon {
   engine::Color fill{};
   float stroke = 0;  // a black outline this thick; 0: none
   float rotation = 0;
+  /// A rectangle drawn in its kind's own look (fill, outline and all), as
+  /// its pieces are; nullptr: the fill and stroke above.
+  void (*dress)(engine::Rect& icon) = nullptr;
 };
 
 /// Makes one piece of the kind from its placement record, with `index` as its identifier.
@@ -111,6 +115,11 @@ engine::BodyId bodiesByAddOperation(AddObject& add, engine::DisplayObject& piece
 
 /// What a row leaves out or holds wrong, one line per field; none for a whole row.
 std::vector<std::string> rowFaults(const PieceKind& row);
+
+/// Draws a rectangle as a spill: the pieces' yellow strewn with falling
+/// drops, in a dashed outline, so that it reads as something balls fall
+/// through and never as a box (yellow in a whole outline).
+void dressSpill(engine::Rect& spill);
 
 /// A striking piece's name in the trace: its kind and index ("circle 2").
 std::string strikerName(Kind kind, int index);

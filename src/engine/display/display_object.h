@@ -200,6 +200,30 @@ class Rect final : public DisplayObject {
   void setCornerRadius(float radius) { cornerRadius_ = radius; }
   /// The radius as drawn: within 0 and half the shorter side.
   float drawnCornerRadius() const;
+  /// The outline broken into dashes of about `dash` with gaps of `gap`
+  /// between them (content units, along each side): every side begins and
+  /// ends on a dash, so the corners are always drawn, and the dashes of a side
+  /// stretch a little to fill it. A dash of 0, the default, draws it whole,
+  /// and so does a rectangle with rounded corners.
+  float strokeDash() const { return strokeDash_; }
+  float strokeGap() const { return strokeGap_; }
+  void setStrokeDash(float dash, float gap) { strokeDash_ = dash, strokeGap_ = gap; }
+  /// An image laid over the fill in tiles of `tileWidth` by `tileHeight`
+  /// content units, untinted, repeated across and down from the top left
+  /// corner and cut at the right and bottom edges; under the outline. With
+  /// `wholeTiles`, the tiles are stretched or squeezed instead so that whole
+  /// ones fill the rectangle: as many across and down as come nearest to the
+  /// asked size (at least one), whatever size the rectangle is given later.
+  /// An empty path, the default, lays none; nor does a rectangle with
+  /// rounded corners. A missing image lays the placeholder's checks.
+  const std::string& pattern() const { return pattern_; }
+  float patternWidth() const { return patternWidth_; }
+  float patternHeight() const { return patternHeight_; }
+  bool patternWholeTiles() const { return patternWholeTiles_; }
+  void setPattern(std::string path, float tileWidth, float tileHeight, bool wholeTiles = false) {
+    pattern_ = std::move(path), patternWidth_ = tileWidth, patternHeight_ = tileHeight;
+    patternWholeTiles_ = wholeTiles;
+  }
   /// Not hit beyond the rounded corners.
   bool hitTest(Point world) const override;
   Handle<Rect> rectHandle() { return Handle<Rect>(std::static_pointer_cast<Rect>(shared_from_this())); }
@@ -208,6 +232,10 @@ class Rect final : public DisplayObject {
   Color stroke_{0, 0, 0, 1};
   float strokeWidth_ = 0;
   float cornerRadius_ = 0;
+  float strokeDash_ = 0, strokeGap_ = 0;
+  std::string pattern_;
+  float patternWidth_ = 0, patternHeight_ = 0;
+  bool patternWholeTiles_ = false;
 };
 
 /// Measures a text in content units (the display's font library).

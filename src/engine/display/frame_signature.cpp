@@ -46,6 +46,12 @@ void foldOwnState(StateHash& hash, const DisplayObject& object) {
       hash.add(rect.strokeColor());
       hash.add(rect.strokeWidth());
       hash.add(rect.cornerRadius());
+      hash.add(rect.strokeDash());
+      hash.add(rect.strokeGap());
+      hash.add(rect.pattern());
+      hash.add(rect.patternWidth());
+      hash.add(rect.patternHeight());
+      hash.add(static_cast<std::uint64_t>(rect.patternWholeTiles()));
       break;
     }
     case DisplayObject::Kind::Text: {

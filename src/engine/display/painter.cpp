@@ -43,6 +43,9 @@ constexpr int kDamageMarginPixels = 2;
 // sent whole: a few large updates cost less than many small ones.
 constexpr std::size_t kMostDamageRects = 24;
 constexpr double kWholeDamageShare = 0.6;
+// A pattern of more tiles than this over one rectangle (a tile far too small
+// for it) is not laid at all, rather than stall the frame.
+constexpr std::size_t kMostPatternTiles = 65536;
 
 struct TextureDeleter {
   void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
@@ -189,6 +192,10 @@ struct Painter::Impl {
   void drawText(const Text& text, const Affine& transform, float alpha);
   void drawQuad(SDL_Texture* texture, const Affine& transform, const Box& box, SDL_Color color);
   void drawRoundedRect(const Rect& rect, const Affine& transform, float alpha);
+  void drawPattern(const Rect& rect, const Affine& transform, const Box& box, float alpha);
+  void drawDashedOutline(const Rect& rect, const Affine& transform, const Box& box, SDL_Color stroke);
+  void addTile(const Affine& transform, const Box& box, SDL_Color color, float u, float v);
+  void flushTiles(SDL_Texture* texture);
   void fillRounded(const Box& box, float radius, int steps, const Affine& transform, SDL_Color color);
 
   SDL_Texture* imageTexture(const std::filesystem::path& file);
@@ -239,6 +246,9 @@ struct Painter::Impl {
   std::vector<Point> outerContour, innerContour;
   std::vector<SDL_Vertex> roundedVertices;
   std::vector<int> roundedIndices;
+  // The same for the quads of a pattern's tiles and of a dashed outline.
+  std::vector<SDL_Vertex> tileVertices;
+  std::vector<int> tileIndices;
 };
 
 Painter::Painter(SDL_Renderer* renderer, Display& display, Layering layering)
@@ -538,6 +548,7 @@ void Painter::Impl::drawRect(const Rect& rect, const Affine& transform, float al
   const Box box = drawnBox(rect);
   const SDL_Color fill = vertexColor(rect.fill(), alpha);
   if (fill.a > 0) drawQuad(nullptr, transform, box, fill);
+  if (!rect.pattern().empty()) drawPattern(rect, transform, box, alpha);
 
   const SDL_Color stroke = vertexColor(rect.strokeColor(), alpha);
   const float width = rect.strokeWidth();
@@ -546,6 +557,10 @@ void Painter::Impl::drawRect(const Rect& rect, const Affine& transform, float al
   const Box outer{box.left - half, box.top - half, box.right + half, box.bottom + half};
   if (width >= box.right - box.left || width >= box.bottom - box.top) {
     drawQuad(nullptr, transform, outer, stroke);  // the outline leaves no hole
+    return;
+  }
+  if (rect.strokeDash() > 0) {
+    drawDashedOutline(rect, transform, box, stroke);
     return;
   }
   // A ring of four trapezoids between the outer and the inner edge: they do
@@ -566,6 +581,105 @@ void Painter::Impl::drawRect(const Rect& rect, const Affine& transform, float al
   }
   SDL_RenderGeometry(renderer, nullptr, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
                      static_cast<int>(indices.size()));
+}
+
+// One quad of a pattern or an outline, `u` and `v` the share of the texture
+// across and down that it shows (the cut tiles at the edges show less). The
+// software renderer fills an upright quad as a rectangle of whole pixels,
+// dropping a fraction at each end; so upright, its corners are put on whole
+// pixels first, as the rounded fill's are, and quads that share an edge in
+// their own frame share it on the screen: no seam, no overlap.
+void Painter::Impl::addTile(const Affine& transform, const Box& box, SDL_Color color, float u, float v) {
+  const bool upright = transform.b == 0 && transform.c == 0;
+  auto onPixels = [](float value) { return std::ceil(value - 0.5f); };
+  const auto local = corners(box);
+  const std::array<SDL_FPoint, 4> texCoords{SDL_FPoint{0, 0}, SDL_FPoint{u, 0}, SDL_FPoint{u, v}, SDL_FPoint{0, v}};
+  const int first = static_cast<int>(tileVertices.size());
+  for (std::size_t i = 0; i < local.size(); ++i) {
+    Point p = transform.apply(local[i]);
+    if (upright) p = {onPixels(p.x), onPixels(p.y)};
+    tileVertices.push_back(SDL_Vertex{SDL_FPoint{p.x, p.y}, color, texCoords[i]});
+  }
+  tileIndices.insert(tileIndices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+}
+
+void Painter::Impl::flushTiles(SDL_Texture* texture) {
+  if (!tileIndices.empty()) {
+    SDL_RenderGeometry(renderer, texture, tileVertices.data(), static_cast<int>(tileVertices.size()),
+                       tileIndices.data(), static_cast<int>(tileIndices.size()));
+  }
+  tileVertices.clear();
+  tileIndices.clear();
+}
+
+// The tiles from the top left corner, each edge computed once from its
+// column or row number, so that neighbours share it exactly and meet
+// without a seam or an overlap.
+void Painter::Impl::drawPattern(const Rect& rect, const Affine& transform, const Box& box, float alpha) {
+  float tileWidth = rect.patternWidth(), tileHeight = rect.patternHeight();
+  if (!(tileWidth > 0 && tileHeight > 0)) return;
+  const float width = box.right - box.left, height = box.bottom - box.top;
+  float across = std::ceil(width / tileWidth), down = std::ceil(height / tileHeight);
+  if (rect.patternWholeTiles()) {
+    across = std::max(1.0f, std::round(width / tileWidth));
+    down = std::max(1.0f, std::round(height / tileHeight));
+    tileWidth = width / across;
+    tileHeight = height / down;
+  }
+  if (!(across >= 1 && down >= 1) || across * down > static_cast<float>(kMostPatternTiles)) return;
+  const std::filesystem::path file = display.imageFile(rect.pattern());
+  SDL_Texture* texture = file.empty() ? nullptr : imageTexture(file);
+  if (!texture) texture = placeholderTexture();  // untinted, as a missing image is
+  if (!texture) return;
+  const SDL_Color color = vertexColor(Color{1, 1, 1, 1}, alpha);
+  const int columns = static_cast<int>(across), rows = static_cast<int>(down);
+  auto edge = [](float start, float tile, int k, float end) {
+    return std::min(start + tile * static_cast<float>(k), end);
+  };
+  for (int row = 0; row < rows; ++row) {
+    const float top = edge(box.top, tileHeight, row, box.bottom);
+    const float bottom = edge(box.top, tileHeight, row + 1, box.bottom);
+    for (int column = 0; column < columns; ++column) {
+      const float left = edge(box.left, tileWidth, column, box.right);
+      const float right = edge(box.left, tileWidth, column + 1, box.right);
+      if (right <= left || bottom <= top) continue;
+      // The renderer refuses a whole batch with a coordinate past 1, which
+      // rounding can give a whole tile.
+      addTile(transform, {left, top, right, bottom}, color, std::min(1.0f, (right - left) / tileWidth),
+              std::min(1.0f, (bottom - top) / tileHeight));
+    }
+  }
+  flushTiles(texture);
+}
+
+// Each side is laid from end to end of the outline's outer edge: dashes at
+// both ends, the gaps as asked and the dashes sharing what is left. The top
+// and bottom sides own the corners; the left and right sides are cut short of
+// them, so that no two dashes overlap and a translucent outline stays even.
+void Painter::Impl::drawDashedOutline(const Rect& rect, const Affine& transform, const Box& box, SDL_Color stroke) {
+  const float width = rect.strokeWidth(), half = width / 2;
+  const float dash = rect.strokeDash(), gap = std::max(0.0f, rect.strokeGap());
+  const Box outer{box.left - half, box.top - half, box.right + half, box.bottom + half};
+  auto lay = [&](float from, float to, float keepFrom, float keepTo, auto&& quad) {
+    const float length = to - from;
+    int count = std::max(1, static_cast<int>(std::lround((length + gap) / (dash + gap))));
+    float each = (length - gap * static_cast<float>(count - 1)) / static_cast<float>(count);
+    if (each <= 0) count = 1, each = length;
+    for (int k = 0; k < count; ++k) {
+      const float start = from + (each + gap) * static_cast<float>(k);
+      const float a = std::max(start, keepFrom), b = std::min(start + each, keepTo);
+      if (b > a) quad(a, b);
+    }
+  };
+  lay(outer.left, outer.right, outer.left, outer.right, [&](float a, float b) {
+    addTile(transform, {a, outer.top, b, outer.top + width}, stroke, 0, 0);
+    addTile(transform, {a, outer.bottom - width, b, outer.bottom}, stroke, 0, 0);
+  });
+  lay(outer.top, outer.bottom, outer.top + width, outer.bottom - width, [&](float a, float b) {
+    addTile(transform, {outer.left, a, outer.left + width, b}, stroke, 0, 0);
+    addTile(transform, {outer.right - width, a, outer.right, b}, stroke, 0, 0);
+  });
+  flushTiles(nullptr);
 }
 
 void Painter::Impl::drawRoundedRect(const Rect& rect, const Affine& transform, float alpha) {
