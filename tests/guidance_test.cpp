@@ -25,6 +25,7 @@ const std::string kHiddenCountLine = "Touch all the men who will be hit, in orde
 const std::string kSweepLine = "A blast sweeps round clockwise, starting at the right";
 const std::string kChevronsLine = "A piston's chevrons tell how far it pushes";
 const std::string kSlowingSpillLine = "A spill lets a ball through but slows it";
+const std::string kSlowFallLine = "A small ball falls more slowly than a big one";
 const std::string kShieldLine = "Shelves and blocks stop a blast";
 
 /// Where an object lies on the screen: the box around its turned corners.
@@ -63,7 +64,7 @@ TEST_F(Guidance, FirstLevelsShowTheirLineAndTheFirstLevelOfTwoMenTheOrderRule) {
   };
   for (const Case& c : {Case{1, kFirstLine}, Case{2, kFirstLine}, Case{3, kFirstLine}, Case{4, ""},
                         Case{7, kOrderLine}, Case{8, ""}, Case{19, ""}, Case{23, kSpillLine},
-                        Case{25, kSlowingSpillLine},
+                        Case{25, kSlowingSpillLine}, Case{27, kSlowFallLine},
                         Case{22, kSeeSawLine}, Case{33, kRingLine}, Case{37, kChevronsLine},
                         Case{40, kShieldLine}, Case{43, kSweepLine}, Case{55, kHiddenCountLine}, Case{56, ""},
                         Case{57, kSweepLine}, Case{61, kChevronsLine}, Case{64, kSeeSawLine},

@@ -42,6 +42,7 @@ constexpr TaughtLine kTaughtLines[] = {
     {22, kSeeSawTips},
     {23, N_("A spill lets balls fall through")},
     {25, kSpillSlows},
+    {27, N_("A small ball falls more slowly than a big one")},
     {33, N_("A ring weighs less than a ball of its size")},
     {37, kChevrons},
     {38, N_("A barrel blows up when it lands after a long fall")},
