@@ -74,6 +74,10 @@ class Game final {
   /// that cannot be written): the levels play from the shipped file, and
   /// nothing is written in its place.
   bool playsShippedDesigns = false;
+  /// Design tables handed over in memory (a headless runner's): the levels
+  /// build from them instead of reading the working file, and write nothing
+  /// back, so no run reads, parses or writes a file to enter a level.
+  std::optional<nlohmann::json> givenDesigns;
   bool started = false;
   bool backShown = true;
   bool GCLoggedIn = false;
