@@ -125,8 +125,9 @@ class Game final {
   void programEntry();
   /// Stores the whole progress record under "saveTableFile".
   void saveTheTable();
-  /// Reads the progress record back from the store into `saveTable`.
-  void reloadTheTable();
+  /// Reads the progress record back from the store into `saveTable`; false,
+  /// `saveTable` kept as it was, when none could be read.
+  bool reloadTheTable();
   /// Tells the player, once a run, that what he does is not saved.
   void tellNothingIsSaved();
 
