@@ -12,7 +12,6 @@
 #include "engine/input/input.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/stop_signal.h"
-#include "engine/storage/files.h"
 #include "play/add_object.h"
 #include "play/level_attempt.h"
 #include "play/level_catalogue.h"

@@ -21,7 +21,6 @@
 #include "engine/input/input.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/stop_signal.h"
-#include "engine/storage/files.h"
 #include "play/add_object.h"
 #include "play/level_attempt.h"
 #include "play/level_catalogue.h"
@@ -212,7 +211,6 @@ class Tracer final {
   std::filesystem::path folder_;
   std::unique_ptr<engine::Engine> engine_;
   std::unique_ptr<Game> game_;
-  std::string written_;
 
   // The run being watched.
   Trace trace_;
@@ -237,12 +235,8 @@ class Tracer final {
 
 bool Tracer::enter(const nlohmann::json& record, int level) {
   const LevelInfo info = levelInfo(level);
-  const std::string text = nlohmann::json{{levelKey(info.record), record}}.dump();
-  if (text != written_) {
-    std::string error;
-    if (!engine::files::writeAtomic(engine_->folders().document(kDesignFileName), text, &error)) return false;
-    written_ = text;
-  }
+  // As the forecast runner does: the design record is handed over in memory.
+  game_->givenDesigns = nlohmann::json{{levelKey(info.record), record}};
   if (game_->saveTable.lives.number < 5) {
     game_->saveTable.lives.number = 5;
     game_->saveTheTable();
