@@ -157,3 +157,18 @@ TEST(EditorMode, LevelsUseTheEditorCopyAndNeverTheWorkingFile) {
   EXPECT_EQ(game.game().levelDesign["level7"]["designerNote"], "moved a ball");
   EXPECT_EQ(readFile(file), before);
 }
+
+TEST_F(LevelEntry, EnteringALevelAgainLeavesTheStoredRecordUnwritten) {
+  enterLevel(30);
+  auto& store = game.engine().preferences();
+  // The same record in another layout: only a write would put it back in the game's own.
+  const std::string spaced = stored().toJson().dump(2);
+  ASSERT_TRUE(store.set(vimbrel::kSaveTableKey, spaced));
+
+  enterLevel(30);
+  EXPECT_EQ(store.get(vimbrel::kSaveTableKey), spaced);
+
+  enterLevel(31);  // a new level of the stage moves the record on
+  EXPECT_NE(store.get(vimbrel::kSaveTableKey), spaced);
+  EXPECT_EQ(stored().levelNumber, 31);
+}

@@ -85,8 +85,11 @@ void Game::watchWaitingSaves() {
                        {tr("OK")});
 }
 
-void Game::reloadTheTable() {
-  if (auto stored = loadSaveTable(engine.preferences(), engine.trace(), &savedTexts_)) saveTable = std::move(*stored);
+bool Game::reloadTheTable() {
+  auto stored = loadSaveTable(engine.preferences(), engine.trace(), &savedTexts_);
+  if (!stored) return false;
+  saveTable = std::move(*stored);
+  return true;
 }
 
 }  // namespace vimbrel

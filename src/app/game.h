@@ -74,6 +74,10 @@ class Game final {
   /// that cannot be written): the levels play from the shipped file, and
   /// nothing is written in its place.
   bool playsShippedDesigns = false;
+  /// Design tables handed over in memory (a headless runner's): the levels
+  /// build from them instead of reading the working file, and write nothing
+  /// back, so no run reads, parses or writes a file to enter a level.
+  std::optional<nlohmann::json> givenDesigns;
   bool started = false;
   bool backShown = true;
   bool GCLoggedIn = false;
@@ -121,8 +125,9 @@ class Game final {
   void programEntry();
   /// Stores the whole progress record under "saveTableFile".
   void saveTheTable();
-  /// Reads the progress record back from the store into `saveTable`.
-  void reloadTheTable();
+  /// Reads the progress record back from the store into `saveTable`; false,
+  /// `saveTable` kept as it was, when none could be read.
+  bool reloadTheTable();
   /// Tells the player, once a run, that what he does is not saved.
   void tellNothingIsSaved();
 

@@ -26,6 +26,11 @@ std::filesystem::path designFile(Game& game) {
 }  // namespace
 
 nlohmann::json loadLevelDesign(Game& game, std::string* error) {
+  if (game.givenDesigns) {
+    if (game.givenDesigns->is_object()) return *game.givenDesigns;
+    *error = "the level design table is not a JSON object";
+    return nullptr;
+  }
   nlohmann::json table;
   if (game.debug) {
     std::string readError;
@@ -67,6 +72,8 @@ nlohmann::json loadLevelDesign(Game& game, std::string* error) {
 }
 
 bool saveLevelDesign(Game& game, const nlohmann::json& table) {
+  // Designs handed over in memory are handed over afresh for every entry.
+  if (game.givenDesigns) return true;
   if (game.debug) {
     if (game.engine.preferences().set(kDesignPreferenceKey, table.dump())) return true;
     game.tellNothingIsSaved();

@@ -64,8 +64,9 @@ void LevelScene::loadDesign() {
 }
 
 void LevelScene::recordProgress() {
-  game_.reloadTheTable();
+  const bool read = game_.reloadTheTable();
   SaveTable& table = game_.saveTable;
+  const SaveTable stored = table;
   table.levelNumber = info_.scene;
   LevelEntry& entry = table.level(info_.scene);
   entry.unlocked = true;
@@ -73,7 +74,9 @@ void LevelScene::recordProgress() {
   entry.selected = 0;
   int& counter = table.stageUnlocked(info_.stage);
   if (counter < info_.position) counter = info_.position;
-  game_.saveTheTable();
+  // Entering a level again changes nothing of the record just read: the
+  // store keeps it as it is, unwritten.
+  if (!read || table != stored) game_.saveTheTable();
   // After the save on purpose: the flag reaches the store with the next save.
   if (info_.hidesMenCount) entry.showMan = false;
 }

@@ -12,7 +12,6 @@
 #include "engine/input/input.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/stop_signal.h"
-#include "engine/storage/files.h"
 #include "play/add_object.h"
 #include "play/level_attempt.h"
 #include "play/level_catalogue.h"
@@ -65,7 +64,6 @@ struct ForecastRunner::Impl {
   std::filesystem::path folder;
   std::unique_ptr<engine::Engine> engine;
   std::unique_ptr<Game> game;
-  std::string written;  // what the working file holds now
   bool tagMen = false;
 
   ~Impl() {
@@ -85,15 +83,10 @@ struct ForecastRunner::Impl {
 
   bool enter(const nlohmann::json& record, int level) {
     const LevelInfo info = levelInfo(level);
-    const std::string text = nlohmann::json{{levelKey(info.record), record}}.dump();
-    if (text != written) {
-      std::string error;
-      if (!engine::files::writeAtomic(engine->folders().document(kDesignFileName), text, &error)) {
-        engine->trace().error(error);
-        return false;
-      }
-      written = text;
-    }
+    // The game builds the level from the record in memory, as it would from
+    // a working file holding just that record: nothing is written, read or
+    // parsed again for a run.
+    game->givenDesigns = nlohmann::json{{levelKey(info.record), record}};
     // Every attempt starts with lives to spend, as a player's would.
     if (game->saveTable.lives.number < 5) {
       game->saveTable.lives.number = 5;

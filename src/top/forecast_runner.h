@@ -91,7 +91,7 @@ class ForecastRunner final {
 
   /// Plays level scene `level` built from `record`, its design record (the
   /// record the scene shows: scenes 24 and 25 show each other's). The game
-  /// reads it from its working file, which holds just that record.
+  /// is handed a design table holding just that record, in memory.
   Attempt play(const nlohmann::json& record, int level, const Forecast& forecast, const PlayOptions& options = {});
   /// Level scene `level` built from `record`, as the player first sees it, saved as a PNG.
   bool picture(const nlohmann::json& record, int level, const std::filesystem::path& file, std::string* error);

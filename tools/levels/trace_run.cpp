@@ -1,9 +1,12 @@
 #include "trace_run.h"
 
+#include <poll.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -18,7 +21,6 @@
 #include "engine/input/input.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/stop_signal.h"
-#include "engine/storage/files.h"
 #include "play/add_object.h"
 #include "play/level_attempt.h"
 #include "play/level_catalogue.h"
@@ -209,7 +211,6 @@ class Tracer final {
   std::filesystem::path folder_;
   std::unique_ptr<engine::Engine> engine_;
   std::unique_ptr<Game> game_;
-  std::string written_;
 
   // The run being watched.
   Trace trace_;
@@ -234,12 +235,8 @@ class Tracer final {
 
 bool Tracer::enter(const nlohmann::json& record, int level) {
   const LevelInfo info = levelInfo(level);
-  const std::string text = nlohmann::json{{levelKey(info.record), record}}.dump();
-  if (text != written_) {
-    std::string error;
-    if (!engine::files::writeAtomic(engine_->folders().document(kDesignFileName), text, &error)) return false;
-    written_ = text;
-  }
+  // As the forecast runner does: the design record is handed over in memory.
+  game_->givenDesigns = nlohmann::json{{levelKey(info.record), record}};
   if (game_->saveTable.lives.number < 5) {
     game_->saveTable.lives.number = 5;
     game_->saveTheTable();
@@ -746,13 +743,21 @@ Trace traceFromJson(const nlohmann::json& j) {
 
 namespace {
 
-// Worker w of `workers` watches the jobs w, w + workers, ... and writes each
-// trace as a line of JSON, behind its job's number, to its own pipe.
-[[noreturn]] void watchInWorker(std::size_t w, std::size_t workers, const std::vector<TraceJob>& jobs,
+// The number of the next run to watch, in memory the workers share: each
+// worker takes the next as it finishes one, so that all stay busy to the end
+// however long each level's run is.
+struct NextRun {
+  std::atomic<std::size_t> next{0};
+};
+
+// A worker watches the runs it takes and writes each trace as a line of
+// JSON, behind its job's number, to its own pipe.
+[[noreturn]] void watchInWorker(NextRun& shared, const std::vector<TraceJob>& jobs,
                                 const std::filesystem::path& resources, int fd) {
   std::string openError;
   auto tracer = Tracer::open(resources, &openError);
-  for (std::size_t i = w; i < jobs.size() && !engine::stopRequested(); i += workers) {
+  for (std::size_t i = shared.next.fetch_add(1); i < jobs.size() && !engine::stopRequested();
+       i = shared.next.fetch_add(1)) {
     Trace trace;
     if (tracer) {
       trace = tracer->run(jobs[i]);
@@ -770,16 +775,32 @@ namespace {
   ::_exit(0);
 }
 
-// Everything a worker wrote to its pipe, until it closed it.
-std::string readAll(int fd) {
-  std::string text;
+// Everything each worker wrote to its pipe, until it closed it, read as the
+// pipes fill: a worker whose pipe is full waits until it is read, so reading
+// one pipe to its end before the next would stall every other worker.
+std::vector<std::string> readEach(const std::vector<int>& fds) {
+  std::vector<std::string> texts(fds.size());
+  std::vector<pollfd> polled;
+  for (int fd : fds) polled.push_back({fd, POLLIN, 0});
   char buffer[65536];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
+  for (std::size_t open = fds.size(); open > 0;) {
+    if (::poll(polled.data(), polled.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (std::size_t k = 0; k < polled.size(); ++k) {
+      if (polled[k].fd < 0 || polled[k].revents == 0) continue;
+      const ssize_t n = ::read(polled[k].fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n > 0) {
+        texts[k].append(buffer, static_cast<std::size_t>(n));
+        continue;
+      }
+      polled[k].fd = -1;  // closed (or failed): poll passes over it from now on
+      --open;
+    }
   }
-  return text;
+  return texts;
 }
 
 // The traces of a worker's lines, each into its job's place.
@@ -810,39 +831,46 @@ std::vector<Trace> traceRuns(const std::vector<TraceJob>& jobs, const std::files
     for (std::size_t i = 0; i < jobs.size() && !engine::stopRequested(); ++i) out[i] = tracer->run(jobs[i]);
     return out;
   }
-  std::vector<std::pair<pid_t, int>> children;
+  void* memory = ::mmap(nullptr, sizeof(NextRun), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) {
+    *error = std::string("cannot share memory with the workers: ") + std::strerror(errno);
+    return {};
+  }
+  NextRun* shared = new (memory) NextRun;
+  std::vector<pid_t> children;
+  std::vector<int> fds;
   for (int w = 0; w < workers; ++w) {
-    int fds[2];
-    if (::pipe(fds) != 0) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) {
       *error = std::string("cannot open a pipe to a worker: ") + std::strerror(errno);
       break;
     }
     const pid_t pid = ::fork();
     if (pid == 0) {
-      ::close(fds[0]);
-      for (const auto& [other, fd] : children) ::close(fd);
-      watchInWorker(static_cast<std::size_t>(w), static_cast<std::size_t>(workers), jobs, resources, fds[1]);
+      ::close(pipeEnds[0]);
+      for (int fd : fds) ::close(fd);
+      watchInWorker(*shared, jobs, resources, pipeEnds[1]);
     }
-    ::close(fds[1]);
+    ::close(pipeEnds[1]);
     if (pid < 0) {
-      ::close(fds[0]);
+      ::close(pipeEnds[0]);
       *error = std::string("cannot start a worker: ") + std::strerror(errno);
       break;
     }
-    children.push_back({pid, fds[0]});
+    children.push_back(pid);
+    fds.push_back(pipeEnds[0]);
   }
-  // Each worker writes only to its own pipe, so reading them one after
-  // another never stalls: a worker not yet read just waits.
+  const std::vector<std::string> texts = readEach(fds);
   std::vector<bool> got(jobs.size(), false);
   bool ok = error->empty();
-  for (const auto& [pid, fd] : children) {
-    const std::string text = readAll(fd);
-    ::close(fd);
+  for (std::size_t c = 0; c < children.size(); ++c) {
+    ::close(fds[c]);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    ::waitpid(children[c], &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false, *error = "a worker stopped before its runs were watched";
-    takeTraces(text, out, got);
+    takeTraces(texts[c], out, got);
   }
+  ::munmap(memory, sizeof(NextRun));
   if (engine::stopRequested()) ok = false, *error = "stopped by a signal before every run was watched";
   if (ok && std::find(got.begin(), got.end(), false) != got.end()) ok = false, *error = "a run was never watched";
   if (!ok) return {};
