@@ -63,7 +63,7 @@ TEST_F(Guidance, FirstLevelsShowTheirLineAndTheFirstLevelOfTwoMenTheOrderRule) {
     std::string line;  // empty: none
   };
   for (const Case& c : {Case{1, kFirstLine}, Case{2, kFirstLine}, Case{3, kFirstLine}, Case{4, ""},
-                        Case{7, kOrderLine}, Case{8, ""}, Case{19, ""}, Case{23, kSpillLine},
+                        Case{7, kOrderLine}, Case{8, ""}, Case{19, ""}, Case{21, kSeeSawLine}, Case{23, kSpillLine},
                         Case{25, kSlowingSpillLine}, Case{27, kSlowFallLine},
                         Case{22, kSeeSawLine}, Case{33, kRingLine}, Case{37, kChevronsLine},
                         Case{40, kShieldLine}, Case{43, kSweepLine}, Case{55, kHiddenCountLine}, Case{56, ""},

@@ -39,6 +39,7 @@ constexpr TaughtLine kTaughtLines[] = {
     {2, kFirstLine},
     {3, kFirstLine},
     {7, N_("Touch the men in the order they will be hit")},
+    {21, kSeeSawTips},
     {22, kSeeSawTips},
     {23, N_("A spill lets balls fall through")},
     {25, kSpillSlows},
