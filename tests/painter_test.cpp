@@ -8,6 +8,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -209,6 +210,63 @@ TEST_F(PainterTest, RotationTurnsShapesClockwiseOnTheScreen) {
                         {240, 300, kBlue},         // content 120, 150: turned clockwise
                         {240, 100, kYellow},       // content 120, 50: where anticlockwise would put it
                         {340, 200, kYellow}});     // content 170, 100: where it lay unturned
+}
+
+// The rows a column of a long, thin shape covers, as one per row from `top`.
+std::vector<bool> darkRows(const Picture& picture, int x, int top, int bottom) {
+  std::vector<bool> rows;
+  for (int y = top; y < bottom; ++y) rows.push_back(dark(picture.at(x, y)));
+  return rows;
+}
+
+TEST_F(PainterTest, QuarterTurnedRectLiesFlatAsTheUprightRectItIs) {
+  // A bar 3 wide and 150 long hanging from its top middle, turned to lie
+  // level: 300 pixels long and 6 high at scale 2. Its long edges are laid at
+  // whole pixels, and off them (y .25 puts them at 197.5 and 203.5), where a
+  // hair of lean from the turn's cosine would take a row of pixels on one
+  // side of the middle and leave it on the other. An outline and round ends
+  // turn with it.
+  struct Case {
+    float degrees, y;
+    float anchorX;  // of the unturned bar covering the same pixels
+    float stroke = 0, radius = 0;
+  };
+  const Case cases[] = {{90, 100, 1},          {90, 100.25f, 1},         {270, 100.25f, 0},
+                        {270, 100.1f, 0},      {-90, 100.25f, 0},        {90, 100.25f, 1, 1},
+                        {270, 100.25f, 0, 0, 1}, {90, 100.1f, 1, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.degrees << " degrees at y " << c.y << ", outline " << c.stroke
+                                    << ", corners " << c.radius);
+    auto bar = [&](float width, float height) -> engine::Rect& {
+      scene.clear();
+      engine::Rect& rect = display.newRect(scene, 240, c.y, width, height);
+      rect.setFillColor({0, 0, 0, 1});
+      if (c.stroke > 0) rect.setStroke({0, 0, 0, 1}, c.stroke);
+      rect.setCornerRadius(c.radius);
+      return rect;
+    };
+    engine::Rect& turned = bar(3, 150);
+    turned.setAnchor(0.5f, 0);
+    turned.setRotation(c.degrees);
+    const Picture picture = shot();
+    const int left = c.anchorX == 1 ? 180 : 480, right = left + 300;
+    const std::vector<bool> first = darkRows(picture, left + 4, 190, 212);
+    EXPECT_EQ(std::count(first.begin(), first.end(), true), static_cast<int>(2 * (3 + c.stroke)));
+    for (int x = left + 4; x < right - 4; ++x) {
+      ASSERT_EQ(darkRows(picture, x, 190, 212), first) << "the column at pixel " << x << " steps";
+    }
+    bar(150, 3).setAnchor(c.anchorX, 0.5f);
+    EXPECT_TRUE(shot().samePixels(picture)) << "differs from the unturned bar";
+  }
+  // Turned a third of a degree off level, a bar keeps its lean: its far end
+  // lies a pixel and a half above its near end.
+  scene.clear();
+  engine::Rect& leaning = display.newRect(scene, 240, 100.25f, 3, 150);
+  leaning.setFillColor({0, 0, 0, 1});
+  leaning.setAnchor(0.5f, 0);
+  leaning.setRotation(270.3f);
+  const Picture picture = shot();
+  EXPECT_NE(darkRows(picture, 481, 190, 212), darkRows(picture, 778, 190, 212));
 }
 
 TEST_F(PainterTest, OutlineIsCentredOnTheEdgeAndAClearFillLeavesTheInside) {

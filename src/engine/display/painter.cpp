@@ -84,6 +84,37 @@ std::array<Point, 4> corners(const Box& box) {
           Point{box.left, box.bottom}};
 }
 
+// The cosine of a quarter turn in floats is not 0 but some 4e-8, and the
+// sine of a half turn as little: a rect turned by a multiple of 90 degrees
+// comes to the screen with a hair of lean. Where one of its edges lies on a
+// row of the renderer's sample points, those on one side of where the leaning
+// edge crosses the row fall inside and the others outside: a step of a pixel
+// along an edge that should be straight. A lean that moves no point of `box`
+// by a thousandth of a pixel is taken out, so that the rect lies square on
+// the screen and is drawn as the upright rect it is; any other turn is kept.
+Affine squared(const Affine& transform, const Box& box) {
+  constexpr float kMostLeanPixels = 1e-3f;
+  const float reachX = std::max(std::abs(box.left), std::abs(box.right));
+  const float reachY = std::max(std::abs(box.top), std::abs(box.bottom));
+  // On the screen x = a x + c y and y = b x + d y, from the object's own x and y.
+  auto slight = [&](float fromX, float fromY) {
+    return std::abs(fromX) * reachX <= kMostLeanPixels && std::abs(fromY) * reachY <= kMostLeanPixels;
+  };
+  Affine out = transform;
+  if (slight(out.b, out.c)) {
+    out.b = 0, out.c = 0;  // upright, or turned half way round
+  } else if (slight(out.a, out.d)) {
+    out.a = 0, out.d = 0;  // turned a quarter either way
+  }
+  return out;
+}
+
+// Whether a transform keeps edges upright and level on the screen: unturned
+// (or mirrored), or turned exactly a quarter.
+bool square(const Affine& transform) {
+  return (transform.b == 0 && transform.c == 0) || (transform.a == 0 && transform.d == 0);
+}
+
 // A box with quarter-circle corners of `radius` traced clockwise on the
 // screen from the top edge's left end, `steps` chords to a corner. A radius
 // of 0 gives each corner as the same point over again, so contours of one
@@ -540,15 +571,19 @@ void Painter::Impl::drawImage(const Image& image, const Affine& transform, float
   }
 }
 
-void Painter::Impl::drawRect(const Rect& rect, const Affine& transform, float alpha) {
+void Painter::Impl::drawRect(const Rect& rect, const Affine& turned, float alpha) {
+  const Box box = drawnBox(rect);
+  const float reach = std::max(0.0f, rect.strokeWidth() / 2);
+  const Affine transform = squared(turned, {box.left - reach, box.top - reach, box.right + reach, box.bottom + reach});
   if (rect.drawnCornerRadius() > 0) {
     drawRoundedRect(rect, transform, alpha);
     return;
   }
-  const Box box = drawnBox(rect);
   const SDL_Color fill = vertexColor(rect.fill(), alpha);
   if (fill.a > 0) drawQuad(nullptr, transform, box, fill);
-  if (!rect.pattern().empty()) drawPattern(rect, transform, box, alpha);
+  // The pattern keeps the turn as given: the software renderer would copy
+  // a texture on a square quarter-turned quad mirrored, not turned.
+  if (!rect.pattern().empty()) drawPattern(rect, turned, box, alpha);
 
   const SDL_Color stroke = vertexColor(rect.strokeColor(), alpha);
   const float width = rect.strokeWidth();
@@ -590,7 +625,7 @@ void Painter::Impl::drawRect(const Rect& rect, const Affine& transform, float al
 // pixels first, as the rounded fill's are, and quads that share an edge in
 // their own frame share it on the screen: no seam, no overlap.
 void Painter::Impl::addTile(const Affine& transform, const Box& box, SDL_Color color, float u, float v) {
-  const bool upright = transform.b == 0 && transform.c == 0;
+  const bool upright = square(transform);
   auto onPixels = [](float value) { return std::ceil(value - 0.5f); };
   const auto local = corners(box);
   const std::array<SDL_FPoint, 4> texCoords{SDL_FPoint{0, 0}, SDL_FPoint{u, 0}, SDL_FPoint{u, v}, SDL_FPoint{0, v}};
@@ -741,7 +776,7 @@ void Painter::Impl::drawRoundedRect(const Rect& rect, const Affine& transform, f
 // that its rectangles and the fans meet without a seam or an overlap.
 void Painter::Impl::fillRounded(const Box& box, float radius, int steps, const Affine& transform,
                                 SDL_Color color) {
-  const bool upright = transform.b == 0 && transform.c == 0;
+  const bool upright = square(transform);
   Box edges = box;  // where the vertices are given: on the screen when upright, else the rect's own frame
   float rx = radius, ry = radius;
   if (upright) {
@@ -750,8 +785,11 @@ void Painter::Impl::fillRounded(const Box& box, float radius, int steps, const A
     const Point a = transform.apply({box.left, box.top}), b = transform.apply({box.right, box.bottom});
     edges = {onPixels(std::min(a.x, b.x)), onPixels(std::min(a.y, b.y)), onPixels(std::max(a.x, b.x)),
              onPixels(std::max(a.y, b.y))};
-    rx = std::min(std::round(radius * std::abs(transform.a)), std::floor((edges.right - edges.left) / 2));
-    ry = std::min(std::round(radius * std::abs(transform.d)), std::floor((edges.bottom - edges.top) / 2));
+    // Across the screen, one of a and c is 0; down it, one of b and d.
+    rx = std::min(std::round(radius * (std::abs(transform.a) + std::abs(transform.c))),
+                  std::floor((edges.right - edges.left) / 2));
+    ry = std::min(std::round(radius * (std::abs(transform.b) + std::abs(transform.d))),
+                  std::floor((edges.bottom - edges.top) / 2));
   }
   auto addPoint = [&](float x, float y) {
     const Point p = upright ? Point{x, y} : transform.apply({x, y});
