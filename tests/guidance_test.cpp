@@ -26,7 +26,6 @@ const std::string kSweepLine = "A blast sweeps round clockwise, starting at the 
 const std::string kChevronsLine = "A piston's chevrons tell how far it pushes";
 const std::string kSlowingSpillLine = "A spill lets a ball through but slows it";
 const std::string kSlowFallLine = "A small ball falls more slowly than a big one";
-const std::string kSpentBarrelLine = "A spent barrel rolls on and strikes like a ball";
 const std::string kShieldLine = "Shelves and blocks stop a blast";
 
 /// Where an object lies on the screen: the box around its turned corners.
@@ -67,8 +66,7 @@ TEST_F(Guidance, FirstLevelsShowTheirLineAndTheFirstLevelOfTwoMenTheOrderRule) {
                         Case{7, kOrderLine}, Case{8, ""}, Case{19, ""}, Case{21, kSeeSawLine}, Case{23, kSpillLine},
                         Case{25, kSlowingSpillLine}, Case{27, kSlowFallLine},
                         Case{22, kSeeSawLine}, Case{33, kRingLine}, Case{37, kChevronsLine},
-                        Case{40, kShieldLine}, Case{43, kSweepLine},
-                        Case{44, kSpentBarrelLine}, Case{55, kHiddenCountLine}, Case{56, ""},
+                        Case{40, kShieldLine}, Case{43, kSweepLine}, Case{55, kHiddenCountLine}, Case{56, ""},
                         Case{57, kSweepLine}, Case{61, kChevronsLine}, Case{64, kSeeSawLine},
                         Case{65, kSlowingSpillLine}}) {
     buildPlain(c.level);

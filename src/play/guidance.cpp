@@ -49,7 +49,6 @@ constexpr TaughtLine kTaughtLines[] = {
     {38, N_("A barrel blows up when it lands after a long fall")},
     {40, N_("Shelves and blocks stop a blast")},
     {43, kSweep},
-    {44, N_("A spent barrel rolls on and strikes like a ball")},
     {45, N_("A spill lets barrels through, as it does balls")},
     {55, N_("Touch all the men who will be hit, in order")},
     {57, kSweep},
