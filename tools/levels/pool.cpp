@@ -1,14 +1,13 @@
 #include "pool.h"
 
 #include "engine/runtime/stop_signal.h"
+#include "shared_with_workers.h"
 
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -30,10 +29,6 @@ struct Slot {
   Strike strikes[kMaxMen];
   Strike blocked[kMaxMen];
   char error[160] = {};
-};
-
-struct Shared {
-  std::atomic<std::size_t> next{0};
 };
 
 void store(const Attempt& attempt, Slot& slot) {
@@ -64,30 +59,11 @@ Attempt load(const Slot& slot) {
 
 // The counter of the next attempt and every attempt's slot, in memory that
 // the tool and its workers share; unmapped when the round is over.
-class SharedSlots final {
- public:
-  explicit SharedSlots(std::size_t jobs) : bytes_(sizeof(Shared) + jobs * sizeof(Slot)) {
-    memory_ = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (memory_ == MAP_FAILED) return;
-    shared_ = new (memory_) Shared;
-    slots_ = reinterpret_cast<Slot*>(static_cast<char*>(memory_) + sizeof(Shared));
-    for (std::size_t i = 0; i < jobs; ++i) new (&slots_[i]) Slot;
-  }
-  ~SharedSlots() {
-    if (memory_ != MAP_FAILED) ::munmap(memory_, bytes_);
-  }
-  SharedSlots(const SharedSlots&) = delete;
-  SharedSlots& operator=(const SharedSlots&) = delete;
-
-  bool ok() const { return memory_ != MAP_FAILED; }
-  std::size_t next() { return shared_->next.fetch_add(1); }
-  Slot& operator[](std::size_t i) { return slots_[i]; }
-
- private:
-  std::size_t bytes_ = 0;
-  void* memory_ = MAP_FAILED;
-  Shared* shared_ = nullptr;
-  Slot* slots_ = nullptr;
+struct SharedSlots {
+  explicit SharedSlots(std::size_t jobs) : slots(jobs) {}
+  bool ok() const { return next.ok() && slots.ok(); }
+  NextJob next;
+  SharedWithWorkers<Slot> slots;
 };
 
 // A worker: takes the next attempt until none is left, and ends. A stop
@@ -95,14 +71,15 @@ class SharedSlots final {
 [[noreturn]] void work(const std::filesystem::path& resources, const std::vector<Job>& jobs, SharedSlots& shared) {
   std::string openError;
   auto runner = ForecastRunner::open(resources, &openError);
-  for (std::size_t i = shared.next(); i < jobs.size() && !engine::stopRequested(); i = shared.next()) {
+  for (std::size_t i = shared.next.take(); i < jobs.size() && !engine::stopRequested(); i = shared.next.take()) {
+    Slot& slot = shared.slots[i];
     if (!runner) {
-      shared[i].state = Slot::Failed;
-      std::strncpy(shared[i].error, openError.c_str(), sizeof(shared[i].error) - 1);
+      slot.state = Slot::Failed;
+      std::strncpy(slot.error, openError.c_str(), sizeof(slot.error) - 1);
       continue;
     }
     const Job& job = jobs[i];
-    store(runner->play(*job.record, job.level, job.forecast, job.options), shared[i]);
+    store(runner->play(*job.record, job.level, job.forecast, job.options), slot);
   }
   runner.reset();
   ::_exit(0);
@@ -139,15 +116,16 @@ bool waitFor(const std::vector<pid_t>& children, std::string* error) {
 // The results in the order of the jobs; false, with a message, when one is missing.
 bool collect(SharedSlots& shared, std::size_t jobs, std::vector<Attempt>& results, std::string* error) {
   for (std::size_t i = 0; i < jobs; ++i) {
-    if (shared[i].state == Slot::Failed) {
-      *error = shared[i].error;
+    const Slot& slot = shared.slots[i];
+    if (slot.state == Slot::Failed) {
+      *error = slot.error;
       return false;
     }
-    if (shared[i].state != Slot::Done) {
+    if (slot.state != Slot::Done) {
       *error = "an attempt was never played";
       return false;
     }
-    results.push_back(load(shared[i]));
+    results.push_back(load(slot));
   }
   return true;
 }

@@ -1,12 +1,10 @@
 #include "trace_run.h"
 
 #include <poll.h>
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -28,6 +26,7 @@
 #include "play/piece.h"
 #include "play/piece_kinds.h"
 #include "top/scenes.h"
+#include "shared_with_workers.h"
 
 namespace vimbrel::levels {
 namespace {
@@ -743,21 +742,13 @@ Trace traceFromJson(const nlohmann::json& j) {
 
 namespace {
 
-// The number of the next run to watch, in memory the workers share: each
-// worker takes the next as it finishes one, so that all stay busy to the end
-// however long each level's run is.
-struct NextRun {
-  std::atomic<std::size_t> next{0};
-};
-
 // A worker watches the runs it takes and writes each trace as a line of
 // JSON, behind its job's number, to its own pipe.
-[[noreturn]] void watchInWorker(NextRun& shared, const std::vector<TraceJob>& jobs,
+[[noreturn]] void watchInWorker(NextJob& next, const std::vector<TraceJob>& jobs,
                                 const std::filesystem::path& resources, int fd) {
   std::string openError;
   auto tracer = Tracer::open(resources, &openError);
-  for (std::size_t i = shared.next.fetch_add(1); i < jobs.size() && !engine::stopRequested();
-       i = shared.next.fetch_add(1)) {
+  for (std::size_t i = next.take(); i < jobs.size() && !engine::stopRequested(); i = next.take()) {
     Trace trace;
     if (tracer) {
       trace = tracer->run(jobs[i]);
@@ -831,12 +822,11 @@ std::vector<Trace> traceRuns(const std::vector<TraceJob>& jobs, const std::files
     for (std::size_t i = 0; i < jobs.size() && !engine::stopRequested(); ++i) out[i] = tracer->run(jobs[i]);
     return out;
   }
-  void* memory = ::mmap(nullptr, sizeof(NextRun), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (memory == MAP_FAILED) {
+  NextJob next;
+  if (!next.ok()) {
     *error = std::string("cannot share memory with the workers: ") + std::strerror(errno);
     return {};
   }
-  NextRun* shared = new (memory) NextRun;
   std::vector<pid_t> children;
   std::vector<int> fds;
   for (int w = 0; w < workers; ++w) {
@@ -849,7 +839,7 @@ std::vector<Trace> traceRuns(const std::vector<TraceJob>& jobs, const std::files
     if (pid == 0) {
       ::close(pipeEnds[0]);
       for (int fd : fds) ::close(fd);
-      watchInWorker(*shared, jobs, resources, pipeEnds[1]);
+      watchInWorker(next, jobs, resources, pipeEnds[1]);
     }
     ::close(pipeEnds[1]);
     if (pid < 0) {
@@ -870,7 +860,6 @@ std::vector<Trace> traceRuns(const std::vector<TraceJob>& jobs, const std::files
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false, *error = "a worker stopped before its runs were watched";
     takeTraces(texts[c], out, got);
   }
-  ::munmap(memory, sizeof(NextRun));
   if (engine::stopRequested()) ok = false, *error = "stopped by a signal before every run was watched";
   if (ok && std::find(got.begin(), got.end(), false) != got.end()) ok = false, *error = "a run was never watched";
   if (!ok) return {};
